@@ -1,0 +1,6 @@
+#include "core/color.h"
+
+void from_json(const nlohmann::json& j, Color& c) {
+    if (!j.is_array() || j.size() != 4) throw nlohmann::json::type_error::create(302, "a colour is [r, g, b, a]", &j);
+    c = {j[0].get<float>(), j[1].get<float>(), j[2].get<float>(), j[3].get<float>()};
+}

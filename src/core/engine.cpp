@@ -1,0 +1,69 @@
+// The engine: the game clock and the controllers' registry.
+#include "core/engine.h"
+
+#include <algorithm>
+#include <limits>
+
+Engine::Engine(SettingsStore& store, Platform platform, TextAssets assets, nlohmann::json config)
+    : root_(""), store_(store), platform_(platform), assets_(std::move(assets)), config_(std::move(config)), input_(root_) {
+    root_.width = 720;
+    root_.height = 1280;
+}
+
+Engine::~Engine() = default;
+
+void Engine::Tick(double dt) {
+    now_ += dt;
+    sequences_.Update(now_);
+    tweens_.Update(dt);
+    input_.Update(dt);
+    for (auto& c : controllers_)
+        if (c->WantsFrames()) c->Update();
+}
+
+bool Engine::Idle() const {
+    if (tweens_.Busy() || input_.Busy()) return false;
+    for (auto& c : controllers_)
+        if (c->WantsFrames()) return false;
+    return true;
+}
+
+double Engine::NextWake() const { return sequences_.NextWake(); }
+
+Controller& Engine::AddController(std::unique_ptr<Controller> c, Node& on) {
+    c->node = &on;
+    c->engine = this;
+    on.components.push_back(c.get());
+    Methods m;
+    c->Bind(m);
+    methods_.push_back(std::move(m));
+    controllers_.push_back(std::move(c));
+    return *controllers_.back();
+}
+
+Controller* Engine::ControllerByClass(const std::string& className) const {
+    for (auto& c : controllers_)
+        if (className == c->ClassName()) return c.get();
+    return nullptr;
+}
+
+const Methods* Engine::MethodsOf(const Controller& c) const {
+    for (std::size_t i = 0; i < controllers_.size(); ++i)
+        if (controllers_[i].get() == &c) return &methods_[i];
+    return nullptr;
+}
+
+void Engine::StartAll() {
+    if (started_) return;
+    started_ = true;
+    for (std::size_t i = 0; i < controllers_.size(); ++i) controllers_[i]->Start();
+}
+
+bool Engine::Call(const std::string& className, const std::string& method, std::optional<int> argument) {
+    Controller* c = ControllerByClass(className);
+    if (!c) return false;
+    const Methods::Handler* h = MethodsOf(*c)->Find(method);
+    if (!h || h->takesInt != argument.has_value()) return false;
+    h->call(argument.value_or(0));
+    return true;
+}

@@ -1,0 +1,80 @@
+// The engine: owns the scene tree and the controllers, the game clock with its tweens, timed
+// sequences and per-frame hooks, and hands every controller the services of the game.
+//
+// One frame, in this order: timed sequences that are due, tweens and their completions,
+// scroll views, per-frame hooks. Input arrives between frames and is handled at once.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+#include "core/controller.h"
+#include "core/input.h"
+#include "core/node.h"
+#include "core/platform.h"
+#include "core/sequences.h"
+#include "core/settings_store.h"
+#include "core/text_assets.h"
+#include "core/tweens.h"
+
+class Engine {
+public:
+    Engine(SettingsStore& store, Platform platform, TextAssets assets, nlohmann::json config);
+    ~Engine();
+
+    Node& Root() { return root_; }
+    Node* Find(const std::string& path) const { return root_.Find(path); }
+
+    // Time: the game clock moves only here.
+    void Tick(double dt);
+    double Now() const { return now_; }
+    bool Idle() const;                  // nothing runs: no tween, scroll, hook or pending wait
+    double NextWake() const;            // the game time at which a waiting sequence resumes
+
+    // Services for controllers.
+    void Tween(Node& node, TweenProperty property, float to, double seconds, TweenOptions options = {}) {
+        tweens_.To(node, property, to, seconds, std::move(options));
+    }
+    void StartRoutine(Routine routine) { sequences_.Start(std::move(routine)); }
+    Sequences::Wait Wait(double seconds) { return sequences_.After(seconds); }
+    SettingsStore& Store() { return store_; }
+    Platform& Device() { return platform_; }
+    const TextAssets& Assets() const { return assets_; }
+    const nlohmann::json& Config() const { return config_; }   // assets/config.json
+    Input& Pointer() { return input_; }
+    Tweens& TweenRunner() { return tweens_; }
+    const Methods* MethodsOf(const Controller& c) const;   // the handlers it binds
+
+    // Controllers: the scene adds them once; nothing replaces them at run time.
+    Controller& AddController(std::unique_ptr<Controller> c, Node& on);
+    const std::vector<std::unique_ptr<Controller>>& Controllers() const { return controllers_; }
+    Controller* ControllerByClass(const std::string& className) const;
+    template <class C> C* Get() const {
+        for (auto& c : controllers_)
+            if (auto* typed = dynamic_cast<C*>(c.get())) return typed;
+        return nullptr;
+    }
+    void StartAll();                    // the start-up hooks, once, in scene order
+
+    // A binding "Class.Method" with its argument, as a button or the driver calls it.
+    // Returns false when the class or method is unknown or the argument does not fit.
+    bool Call(const std::string& className, const std::string& method, std::optional<int> argument);
+
+private:
+    Node root_;
+    SettingsStore& store_;
+    Platform platform_;
+    TextAssets assets_;
+    nlohmann::json config_;
+    Tweens tweens_;
+    Sequences sequences_;
+    Input input_;
+    std::vector<std::unique_ptr<Controller>> controllers_;
+    std::vector<Methods> methods_;      // parallel to controllers_
+    double now_ = 0;
+    bool started_ = false;
+};

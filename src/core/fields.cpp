@@ -1,0 +1,13 @@
+#include "core/fields.h"
+
+#include "core/controller.h"
+
+std::string ControllerPath(const Controller* c) { return c->node ? c->node->Path() : std::string(); }
+
+Controller* FindControllerAt(const SceneLookup& scene, const std::string& path, const std::function<bool(Controller*)>& fits) {
+    Node* n = scene.FindNode(path);
+    if (!n) throw FieldError("unknown path \"" + path + "\"");
+    for (Controller* c : n->components)
+        if (fits(c)) return c;
+    throw FieldError("no controller of the field's class on \"" + path + "\"");
+}

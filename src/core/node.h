@@ -1,0 +1,101 @@
+// Scene objects: the named tree that every panel, button, text and picture of the game lives in.
+// Positions are in canvas units (720 × 1280), y up, each relative to the centre of its parent;
+// a node's anchored position is the same quantity as its local position.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "core/color.h"
+#include "core/sprite.h"
+
+class Controller;
+class Node;
+class Button;
+
+struct Vec2 {
+    float x = 0, y = 0;
+    bool operator==(const Vec2&) const = default;
+};
+
+enum class HAlign { Left, Center, Right };
+enum class VAlign { Top, Middle, Bottom };
+
+struct Image {
+    Sprite sprite;          // empty: a plain rectangle of the colour
+    Color color;
+    int slice = 0;          // 9-slice border in sprite pixels (and canvas units); 0 stretches whole
+    bool raycast = true;    // takes the pointer, so that it blocks what lies behind it
+    bool preserveAspect = false;
+};
+
+struct Text {
+    std::string value;
+    float fontSize = 32;
+    Color color{0.27f, 0.30f, 0.31f, 1};
+    HAlign align = HAlign::Center;
+    VAlign valign = VAlign::Middle;
+    bool wrap = true;
+    bool bold = false;
+};
+
+// A vertical scroll view: its content child moves by anchored Y; what leaves the view's
+// rectangle is clipped and cannot be tapped.
+struct ScrollView {
+    Node* content = nullptr;
+    float velocity = 0;     // units per second while a fling decays
+    bool dragging = false;
+};
+
+class Node {
+public:
+    explicit Node(std::string name);
+    ~Node();
+    Node(const Node&) = delete;
+    Node& operator=(const Node&) = delete;
+
+    std::string name;
+    bool active = true;
+    Vec2 position;          // local = anchored position
+    float scale = 1;
+    float rotation = 0;     // degrees, counter-clockwise in the plane of the screen
+    float width = 100, height = 100;
+
+    std::optional<Image> image;
+    std::optional<Text> text;
+    std::unique_ptr<Button> button;
+    std::optional<ScrollView> scroll;
+    std::vector<Controller*> components;    // owned by the engine, attached here by the scene
+
+    Node* Parent() const { return parent_; }
+    const std::vector<std::unique_ptr<Node>>& Children() const { return children_; }
+    Node& AddChild(std::unique_ptr<Node> child);                  // takes ownership, returns the child
+
+    Node* Find(std::string_view path) const;                      // child by "A/B/C" under this node, or null
+    Node& Get(std::string_view path) const;                       // the same; asserts, naming what is missing
+    std::string Path() const;                                     // names from the top (the root excluded)
+
+    bool ActiveInHierarchy() const;                               // it and every ancestor is active
+    float WorldScale() const;                                     // product of the scales up to the root
+    float WorldRotation() const;                                  // sum of rotations up to the root
+    Vec2 WorldPosition() const;                                   // centre in canvas units from the bottom left
+
+    Vec2 AnchoredPosition() const { return position; }
+    void SetActive(bool on) { active = on; }
+    void SetLocalPosition(Vec2 p) { position = p; }
+    void SetSize(float w, float h) { width = w; height = h; }
+    void SetColor(Color c);                                       // of the image, or of the text without one
+
+    template <class C> C* GetComponent() const {
+        for (Controller* c : components)
+            if (auto* typed = dynamic_cast<C*>(c)) return typed;
+        return nullptr;
+    }
+
+private:
+    Node* parent_ = nullptr;
+    std::vector<std::unique_ptr<Node>> children_;
+};

@@ -1,0 +1,360 @@
+// Scene file loading: expand includes, templates, repeats and values; build the nodes; create the
+// controllers; fill their fields; resolve the button bindings.
+#include "core/scene_loader.h"
+
+#include <fstream>
+#include <sstream>
+
+#include "core/engine.h"
+
+using nlohmann::json;
+
+namespace {
+
+struct SceneError {
+    std::string file, path, problem;
+};
+
+class Loader : public SceneLookup {
+public:
+    Loader(Engine& e, const SceneTypes& t, std::string root) : engine_(e), types_(t), assetsRoot_(std::move(root)) {}
+
+    void LoadMain(const std::string& file) {
+        const json doc = ReadFile(file);
+        Absorb(doc, file);
+        if (!doc.contains("root") || !doc["root"].is_object()) throw SceneError{file, "", "no \"root\" object"};
+        for (const auto& [k, v] : doc["root"].items())
+            if (k != "children") throw SceneError{file, "", "unknown key \"" + k + "\" in root"};
+        BuildChildren(engine_.Root(), doc["root"].value("children", json::array()), file);
+        for (auto& p : pending_) Wire(p);
+        for (auto& b : bindings_) Resolve(b);
+        for (auto& c : engine_.Controllers()) {
+            const std::string problem = c->Prepare();
+            if (!problem.empty()) throw SceneError{file, c->node->Path(), problem};
+        }
+    }
+
+    Node* FindNode(const std::string& path) const override { return engine_.Root().Find(path); }
+    std::vector<Node*> ChildrenOf(const std::string& path) const override {
+        std::vector<Node*> out;
+        if (Node* n = FindNode(path))
+            for (const auto& c : n->Children()) out.push_back(c.get());
+        return out;
+    }
+
+private:
+    struct PendingController {
+        Controller* controller;
+        json fields;
+        std::string file;
+    };
+    struct PendingBinding {
+        Binding* binding;
+        std::string file, path;
+    };
+
+    json ReadFile(const std::string& file) {
+        std::ifstream in(file, std::ios::binary);
+        if (!in) throw SceneError{file, "", "cannot open the file"};
+        std::stringstream text;
+        text << in.rdbuf();
+        try {
+            return json::parse(text.str());
+        } catch (const json::parse_error& e) {
+            throw SceneError{file, "", std::string("not valid JSON: ") + e.what()};
+        }
+    }
+
+    void Absorb(const json& doc, const std::string& file) {
+        if (!doc.is_object()) throw SceneError{file, "", "the file is not a JSON object"};
+        if (doc.contains("values"))
+            for (const auto& [k, v] : doc["values"].items()) values_[k] = v;
+        if (doc.contains("templates"))
+            for (const auto& [k, v] : doc["templates"].items()) templates_[k] = v;
+    }
+
+    // "$name" → the named value, everywhere in a node's JSON.
+    json Substitute(const json& j, const std::string& file, const std::string& path) {
+        if (j.is_string()) {
+            const auto& s = j.get_ref<const std::string&>();
+            if (s.size() > 1 && s[0] == '$') {
+                auto it = values_.find(s.substr(1));
+                if (it == values_.end()) throw SceneError{file, path, "unknown value \"" + s + "\""};
+                return it->second;
+            }
+            return j;
+        }
+        if (j.is_array()) {
+            json out = json::array();
+            for (const auto& e : j) out.push_back(Substitute(e, file, path));
+            return out;
+        }
+        if (j.is_object()) {
+            json out = json::object();
+            for (const auto& [k, v] : j.items()) out[k] = Substitute(v, file, path);
+            return out;
+        }
+        return j;
+    }
+
+    static void Merge(json& base, const json& over) {
+        for (const auto& [k, v] : over.items()) {
+            if (v.is_object() && base.contains(k) && base[k].is_object())
+                Merge(base[k], v);
+            else
+                base[k] = v;
+        }
+    }
+
+    static std::string ReplaceIndex(std::string s, int i) {
+        for (auto [key, value] : {std::pair<const char*, int>{"{i1}", i + 1}, {"{i}", i}}) {
+            const std::string k = key, v = std::to_string(value);
+            for (std::size_t at; (at = s.find(k)) != std::string::npos;) s.replace(at, k.size(), v);
+        }
+        return s;
+    }
+    static json WithIndex(const json& j, int i) {
+        if (j.is_string()) return ReplaceIndex(j.get<std::string>(), i);
+        if (j.is_array()) {
+            json out = json::array();
+            for (const auto& e : j) out.push_back(WithIndex(e, i));
+            return out;
+        }
+        if (j.is_object()) {
+            json out = json::object();
+            for (const auto& [k, v] : j.items()) out[k] = WithIndex(v, i);
+            return out;
+        }
+        return j;
+    }
+
+    void BuildChildren(Node& parent, const json& list, const std::string& file) {
+        const std::string where = parent.Path();
+        if (!list.is_array()) throw SceneError{file, where, "\"children\" is not an array"};
+        for (const auto& entry : list) {
+            if (!entry.is_object()) throw SceneError{file, where, "a child is not an object"};
+            if (entry.contains("include")) {
+                const std::string inc = assetsRoot_ + "/" + entry["include"].get<std::string>();
+                const json doc = ReadFile(inc);
+                Absorb(doc, inc);
+                BuildChildren(parent, doc.value("nodes", json::array()), inc);
+            } else if (entry.contains("repeat")) {
+                const int count = entry["repeat"].get<int>();
+                const int start = entry.value("start", 0);
+                const int columns = std::max(1, entry.value("columns", count));
+                const float x0 = Num(entry, "x", 0, file, where), y0 = Num(entry, "y", 0, file, where);
+                const float dx = Num(entry, "dx", 0, file, where), dy = Num(entry, "dy", 0, file, where);
+                if (!entry.contains("node")) throw SceneError{file, where, "a repeat without \"node\""};
+                for (int k = 0; k < count; ++k) {
+                    json one = WithIndex(entry["node"], start + k);
+                    one["x"] = x0 + static_cast<float>(k % columns) * dx;
+                    one["y"] = y0 + static_cast<float>(k / columns) * dy;
+                    Build(parent, one, file);
+                }
+            } else {
+                Build(parent, entry, file);
+            }
+        }
+    }
+
+    float Num(const json& j, const char* key, float fallback, const std::string& file, const std::string& path) {
+        if (!j.contains(key)) return fallback;
+        const json v = Substitute(j[key], file, path);
+        if (!v.is_number()) throw SceneError{file, path, std::string("\"") + key + "\" is not a number"};
+        return v.get<float>();
+    }
+
+    json Expand(const json& raw, const std::string& file, const std::string& where) {
+        json node = raw;
+        while (node.contains("use")) {
+            const std::string t = node["use"].get<std::string>();
+            auto it = templates_.find(t);
+            if (it == templates_.end()) throw SceneError{file, where, "unknown template \"" + t + "\""};
+            json base = it->second;
+            node.erase("use");
+            Merge(base, node);
+            node = base;
+        }
+        return Substitute(node, file, where);
+    }
+
+    static Color ColorOf(const json& j, const std::string& file, const std::string& path) {
+        try {
+            return j.get<Color>();
+        } catch (const json::exception&) {
+            throw SceneError{file, path, "a colour must be [r, g, b, a]"};
+        }
+    }
+
+    template <class T> static T Get(const json& obj, const char* key, T fallback, const std::string& file, const std::string& path) {
+        if (!obj.contains(key)) return fallback;
+        try {
+            return obj[key].get<T>();
+        } catch (const json::exception&) {
+            throw SceneError{file, path, std::string("\"") + key + "\" has the wrong type"};
+        }
+    }
+
+    static void OnlyKeys(const json& obj, std::initializer_list<const char*> keys, const std::string& file, const std::string& path,
+                         const char* what) {
+        for (const auto& [k, v] : obj.items()) {
+            bool known = false;
+            for (const char* key : keys) known |= k == key;
+            if (!known) throw SceneError{file, path, "unknown key \"" + k + "\" in " + what};
+        }
+    }
+
+    void Build(Node& parent, const json& raw, const std::string& file) {
+        const json j = Expand(raw, file, parent.Path());
+        if (!j.contains("name") || !j["name"].is_string()) throw SceneError{file, parent.Path(), "a node without a name"};
+        auto owned = std::make_unique<Node>(j["name"].get<std::string>());
+        Node& n = parent.AddChild(std::move(owned));
+        const std::string path = n.Path();
+        for (const auto& c : parent.Children())
+            if (c.get() != &n && c->name == n.name) throw SceneError{file, path, "two nodes with this path"};
+        OnlyKeys(j, {"name", "active", "x", "y", "scale", "rotation", "width", "height", "image", "text", "button", "scroll", "components",
+                     "children", "comment"},
+                 file, path, "node");
+        n.active = Get(j, "active", true, file, path);
+        n.position = {Get(j, "x", 0.0f, file, path), Get(j, "y", 0.0f, file, path)};
+        n.scale = Get(j, "scale", 1.0f, file, path);
+        n.rotation = Get(j, "rotation", 0.0f, file, path);
+        n.width = Get(j, "width", 100.0f, file, path);
+        n.height = Get(j, "height", 100.0f, file, path);
+        if (j.contains("image")) {
+            const json& im = j["image"];
+            OnlyKeys(im, {"sprite", "color", "slice", "raycast", "preserveAspect"}, file, path, "image");
+            Image img;
+            img.sprite.name = Get(im, "sprite", std::string(), file, path);
+            if (im.contains("color")) img.color = ColorOf(im["color"], file, path);
+            img.slice = Get(im, "slice", 0, file, path);
+            img.raycast = Get(im, "raycast", true, file, path);
+            img.preserveAspect = Get(im, "preserveAspect", false, file, path);
+            n.image = img;
+        }
+        if (j.contains("text")) {
+            const json& tx = j["text"];
+            OnlyKeys(tx, {"value", "size", "color", "align", "valign", "wrap", "bold"}, file, path, "text");
+            Text t;
+            t.value = Get(tx, "value", std::string(), file, path);
+            t.fontSize = Get(tx, "size", 32.0f, file, path);
+            if (tx.contains("color")) t.color = ColorOf(tx["color"], file, path);
+            const std::string a = Get(tx, "align", std::string("center"), file, path);
+            const std::string v = Get(tx, "valign", std::string("middle"), file, path);
+            if (a == "left") t.align = HAlign::Left;
+            else if (a == "right") t.align = HAlign::Right;
+            else if (a == "center") t.align = HAlign::Center;
+            else throw SceneError{file, path, "unknown text align \"" + a + "\""};
+            if (v == "top") t.valign = VAlign::Top;
+            else if (v == "bottom") t.valign = VAlign::Bottom;
+            else if (v == "middle") t.valign = VAlign::Middle;
+            else throw SceneError{file, path, "unknown text valign \"" + v + "\""};
+            t.wrap = Get(tx, "wrap", true, file, path);
+            t.bold = Get(tx, "bold", false, file, path);
+            n.text = t;
+        }
+        if (j.contains("button")) {
+            const json& bt = j["button"];
+            OnlyKeys(bt, {"class", "interactable", "onClick"}, file, path, "button");
+            const std::string kind = Get(bt, "class", std::string("Button"), file, path);
+            n.button = types_.buttons.Make(kind);
+            if (!n.button) throw SceneError{file, path, "unknown button class \"" + kind + "\""};
+            n.button->interactable = Get(bt, "interactable", true, file, path);
+            for (const auto& b : Get(bt, "onClick", json::array(), file, path)) {
+                if (!b.is_string()) throw SceneError{file, path, "a binding is not a string"};
+                n.button->onClick.push_back(ParseBinding(b.get<std::string>(), file, path));
+            }
+        }
+        for (const auto& c : Get(j, "components", json::array(), file, path)) {
+            const std::string cls = Get(c, "class", std::string(), file, path);
+            const auto* factory = types_.controllers.Find(cls);
+            if (!factory) throw SceneError{file, path, "unknown controller class \"" + cls + "\""};
+            OnlyKeys(c, {"class", "fields"}, file, path, "component");
+            Controller& made = engine_.AddController((*factory)(), n);
+            pending_.push_back({&made, c.value("fields", json::object()), file});
+        }
+        if (j.contains("children")) BuildChildren(n, j["children"], file);
+        if (j.contains("scroll")) {
+            const json& sc = j["scroll"];
+            OnlyKeys(sc, {"content"}, file, path, "scroll");
+            ScrollView view;
+            const std::string content = Get(sc, "content", std::string(), file, path);
+            view.content = n.Find(content);
+            if (!view.content) throw SceneError{file, path, "unknown scroll content \"" + content + "\""};
+            n.scroll = view;
+        }
+        if (n.button)
+            for (auto& b : n.button->onClick) bindings_.push_back({&b, file, path});
+    }
+
+    static Binding ParseBinding(const std::string& s, const std::string& file, const std::string& path) {
+        Binding b;
+        std::istringstream in(s);
+        std::string target, extra;
+        in >> target;
+        const auto dot = target.find('.');
+        if (dot == std::string::npos || dot == 0 || dot + 1 == target.size())
+            throw SceneError{file, path, "a binding must be \"Class.Method [N]\", not \"" + s + "\""};
+        b.target = target.substr(0, dot);
+        b.method = target.substr(dot + 1);
+        int arg;
+        if (in >> arg) b.argument = arg;
+        if (in >> extra || (!in.eof() && in.fail() && !b.argument))
+            throw SceneError{file, path, "a binding must be \"Class.Method [N]\", not \"" + s + "\""};
+        return b;
+    }
+
+    void Wire(PendingController& p) {
+        Controller& c = *p.controller;
+        const std::string path = c.node->Path();
+        if (!p.fields.is_object()) throw SceneError{p.file, path, std::string(c.ClassName()) + ": \"fields\" is not an object"};
+        Fields f;
+        c.Reflect(f);
+        for (const auto& [k, v] : p.fields.items()) {
+            const Fields::Entry* entry = nullptr;
+            for (const auto& e : f.Entries())
+                if (e.name == k) entry = &e;
+            if (!entry) throw SceneError{p.file, path, std::string(c.ClassName()) + ": unknown field \"" + k + "\""};
+            if (!entry->scene) throw SceneError{p.file, path, std::string(c.ClassName()) + ": \"" + k + "\" is set by the game, not the scene"};
+            try {
+                entry->read(v, *this);
+            } catch (const FieldError& e) {
+                throw SceneError{p.file, path, std::string(c.ClassName()) + "." + k + ": " + e.what()};
+            }
+        }
+    }
+
+    void Resolve(PendingBinding& p) {
+        Binding& b = *p.binding;
+        Controller* c = engine_.ControllerByClass(b.target);
+        if (!c) throw SceneError{p.file, p.path, "binding \"" + b.Describe() + "\": no controller of class \"" + b.target + "\" in the scene"};
+        const Methods::Handler* h = engine_.MethodsOf(*c)->Find(b.method);
+        if (!h) throw SceneError{p.file, p.path, "binding \"" + b.Describe() + "\": unknown handler \"" + b.method + "\""};
+        if (h->takesInt != b.argument.has_value())
+            throw SceneError{p.file, p.path,
+                             "binding \"" + b.Describe() + "\": " + (h->takesInt ? "the handler takes an integer" : "the handler takes no argument")};
+        const auto call = h->call;
+        const int arg = b.argument.value_or(0);
+        b.call = [call, arg] { call(arg); };
+    }
+
+    Engine& engine_;
+    const SceneTypes& types_;
+    std::string assetsRoot_;
+    std::map<std::string, json> values_, templates_;
+    std::vector<PendingController> pending_;
+    std::vector<PendingBinding> bindings_;
+};
+
+}  // namespace
+
+std::string LoadScene(Engine& engine, const SceneTypes& types, const std::string& file, const std::string& assetsRoot) {
+    try {
+        Loader(engine, types, assetsRoot).LoadMain(file);
+        return {};
+    } catch (const SceneError& e) {
+        return e.file + (e.path.empty() ? "" : ": " + e.path) + ": " + e.problem;
+    } catch (const json::exception& e) {
+        return file + ": " + e.what();
+    }
+}

@@ -1,0 +1,39 @@
+// One running game: the store, the engine with its scene and controllers, wired to a platform.
+// Backends (the window, the headless driver) and tests all start the game through this.
+#pragma once
+
+#include <memory>
+#include <string>
+
+#include "core/engine.h"
+#include "core/scene_loader.h"
+#include "core/settings_store.h"
+
+struct GameOptions {
+    std::string assets;         // the built assets folder
+    std::string scene;          // the scene file; empty: assets/scene/main.json
+    std::string store;          // the store file
+    std::string config;         // the configuration file; empty: assets/config.json
+};
+
+class Game {
+public:
+    // Loads the configuration and the scene and runs the start-up hooks; null with `error` set
+    // (naming the file and the problem) when something cannot be loaded.
+    static std::unique_ptr<Game> Start(const GameOptions& options, const SceneTypes& types, Platform platform, std::string& error);
+
+    Engine& engine() { return *engine_; }
+    SettingsStore& store() { return *store_; }
+    const GameOptions& options() const { return options_; }
+
+private:
+    GameOptions options_;
+    std::unique_ptr<SettingsStore> store_;
+    std::unique_ptr<Engine> engine_;
+};
+
+// Every controller and button class of the game, for the scene to name.
+void RegisterGameTypes(SceneTypes& types);
+
+// Path of a default asset folder next to the binary, as the build lays it out.
+std::string DefaultAssetsDir(const char* argv0);

@@ -1,0 +1,61 @@
+// The real facades on the desktop: SDL2_mixer audio, SDL haptics, SDL locales, SDL's URL opener,
+// and network reachability from the operating system's interfaces.
+#pragma once
+
+#include <map>
+#include <string>
+
+#include "core/platform.h"
+
+struct Mix_Chunk;
+
+class MixerAudio : public Audio {
+public:
+    explicit MixerAudio(std::string soundsDir);
+    ~MixerAudio() override;
+    void PlayOnce(const AudioSource& source, const AudioClip& clip) override;
+
+private:
+    std::string dir_;
+    bool open_ = false;
+    std::map<std::string, Mix_Chunk*> clips_;
+};
+
+class HapticVibration : public Vibration {
+public:
+    HapticVibration();
+    ~HapticVibration() override;
+    void Vibrate(int milliseconds) override;
+
+private:
+    void* haptic_ = nullptr;
+};
+
+// Up when an interface is up, not a loopback, and has an address.
+class SystemNetwork : public Network {
+public:
+    bool Reachable() override;
+    void Override(int state) override { override_ = state; }
+
+private:
+    int override_ = -1;
+};
+
+class LocaleLanguage : public SystemLanguage {
+public:
+    std::string Code() override;
+};
+
+class UrlStoreApp : public StoreApp {
+public:
+    void Open(const std::string& url) override;
+};
+
+class SdlApplication : public Application {
+public:
+    void Quit() override { quit_ = true; }
+    bool QuitRequested() const override { return quit_; }
+
+private:
+    bool quit_ = false;
+};

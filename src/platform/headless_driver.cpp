@@ -1,0 +1,275 @@
+// The headless driver's commands, the dump and the software-rendered screenshot.
+#include "platform/headless_driver.h"
+
+#include <SDL.h>
+#include <SDL_image.h>
+
+#include <cmath>
+#include <functional>
+#include <fstream>
+#include <iostream>
+#include <sstream>
+
+#include "core/button.h"
+#include "core/renderer.h"
+
+namespace {
+
+constexpr double kFrame = 1.0 / 60.0;
+
+bool ParseNumber(const std::string& s, double& out) {
+    if (s.empty()) return false;
+    std::istringstream in(s);
+    in >> out;
+    return !in.fail() && in.eof() && std::isfinite(out);
+}
+
+bool ParseInt(const std::string& s, int& out) {
+    double d;
+    if (!ParseNumber(s, d) || d != std::floor(d) || std::fabs(d) > 2e9) return false;
+    out = static_cast<int>(d);
+    return true;
+}
+
+bool SplitTarget(const std::string& s, std::string& cls, std::string& method) {
+    const auto dot = s.find('.');
+    if (dot == std::string::npos || dot == 0 || dot + 1 == s.size()) return false;
+    cls = s.substr(0, dot);
+    method = s.substr(dot + 1);
+    return true;
+}
+
+void Walk(const Node& n, const std::function<void(const Node&)>& f) {
+    f(n);
+    for (const auto& c : n.Children()) Walk(*c, f);
+}
+
+std::string FontDir(const Engine& e) {
+    return e.Config().contains("fontDir") ? e.Config()["fontDir"].get<std::string>() : "/usr/share/fonts/truetype/dejavu";
+}
+
+}  // namespace
+
+nlohmann::ordered_json DumpNode(const Node& n) {
+    nlohmann::ordered_json j;
+    j["active"] = n.active;
+    j["shown"] = n.ActiveInHierarchy();
+    j["x"] = n.position.x;
+    j["y"] = n.position.y;
+    j["width"] = n.width;
+    j["height"] = n.height;
+    j["scale"] = n.scale;
+    j["rotation"] = n.rotation;
+    if (n.image) {
+        j["color"] = {n.image->color.r, n.image->color.g, n.image->color.b, n.image->color.a};
+        j["sprite"] = n.image->sprite.name;
+    }
+    if (n.text) {
+        j["text"] = n.text->value;
+        if (!n.image) j["color"] = {n.text->color.r, n.text->color.g, n.text->color.b, n.text->color.a};
+    }
+    if (n.button) j["interactable"] = n.button->interactable;
+    const Rect r = Input::ScreenRect(n);
+    j["rect"] = {r.left, r.bottom, r.width, r.height};
+    return j;
+}
+
+nlohmann::ordered_json DumpController(const Controller& c) {
+    Fields f;
+    const_cast<Controller&>(c).Reflect(f);
+    nlohmann::ordered_json j;
+    for (const auto& e : f.Entries()) j[e.name] = e.write();
+    j["node"] = c.node ? c.node->Path() : "";
+    return j;
+}
+
+HeadlessDriver::HeadlessDriver(Engine& engine, ScriptedPlatform* platform, std::ostream& out)
+    : engine_(engine), platform_(platform), out_(out) {}
+
+HeadlessDriver::~HeadlessDriver() {
+    renderer_.reset();
+    if (softRenderer_) SDL_DestroyRenderer(softRenderer_);
+    if (surface_) SDL_FreeSurface(surface_);
+}
+
+void HeadlessDriver::Frames(double seconds) {
+    // Whole frames of 1/60 s: "wait 0.7" is 42 frames, and a tiny positive wait is one frame.
+    const long frames = std::max(0L, static_cast<long>(std::ceil(seconds / kFrame - 1e-6)));
+    for (long i = 0; i < frames && !quit_; ++i) {
+        engine_.Tick(kFrame);
+        if (engine_.Device().application->QuitRequested()) quit_ = true;
+    }
+}
+
+std::string HeadlessDriver::Tap(Vec2 at) {
+    Input& in = engine_.Pointer();
+    // Extra fingers rest off the canvas, where nothing takes them; they only count as touches.
+    for (int f = 1; f <= extraTouches_; ++f) in.PointerDown(100 + f, {-50.0f * f, -50.0f});
+    in.PointerDown(0, at);
+    in.PointerUp(0, at);
+    for (int f = 1; f <= extraTouches_; ++f) in.PointerUp(100 + f, {-50.0f * f, -50.0f});
+    extraTouches_ = 0;
+    if (engine_.Device().application->QuitRequested()) quit_ = true;
+    return {};
+}
+
+nlohmann::ordered_json HeadlessDriver::Dump() const {
+    nlohmann::ordered_json j;
+    j["time"] = engine_.Now();
+    auto store = nlohmann::ordered_json::object();
+    for (const auto& [k, v] : engine_.Store().All()) store[k] = v;
+    j["store"] = store;
+    auto controllers = nlohmann::ordered_json::object();
+    for (const auto& c : engine_.Controllers()) {
+        const std::string name = c->ClassName();
+        auto one = DumpController(*c);
+        if (!controllers.contains(name)) {
+            controllers[name] = one;
+        } else {
+            // Several controllers of one class: the dump lists them all.
+            if (!controllers[name].is_array()) controllers[name] = nlohmann::ordered_json::array({controllers[name]});
+            controllers[name].push_back(one);
+        }
+    }
+    j["controllers"] = controllers;
+    auto nodes = nlohmann::ordered_json::object();
+    for (const auto& c : engine_.Root().Children()) Walk(*c, [&](const Node& n) { nodes[n.Path()] = DumpNode(n); });
+    j["nodes"] = nodes;
+    if (platform_) {
+        auto played = nlohmann::ordered_json::array();
+        for (const auto& [ch, clip] : platform_->audio.played) played.push_back({ch, clip});
+        j["device"] = {{"played", played},
+                       {"vibrations", platform_->vibration.vibrations},
+                       {"opened", platform_->store.opened},
+                       {"network", platform_->network.reachable},
+                       {"quit", platform_->application.quit}};
+    }
+    return j;
+}
+
+bool HeadlessDriver::Screenshot(const std::string& file) {
+    if (!surface_) {
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_ARGB8888);
+        if (!surface_) return false;
+        softRenderer_ = SDL_CreateSoftwareRenderer(surface_);
+        if (!softRenderer_) return false;
+        SDL_SetRenderDrawBlendMode(softRenderer_, SDL_BLENDMODE_BLEND);
+        renderer_ = std::make_unique<Renderer>(softRenderer_, engine_.Assets().Root(), FontDir(engine_));
+    }
+    renderer_->Draw(engine_.Root(), Viewport{});
+    SDL_RenderPresent(softRenderer_);
+    return IMG_SavePNG(surface_, file.c_str()) == 0;
+}
+
+std::string HeadlessDriver::Execute(const std::string& raw) {
+    std::string line = raw;
+    if (auto hash = line.find('#'); hash != std::string::npos) line.resize(hash);
+    std::istringstream in(line);
+    std::vector<std::string> w;
+    for (std::string s; in >> s;) w.push_back(s);
+    if (w.empty()) return {};
+    const std::string& cmd = w[0];
+    const auto args = w.size() - 1;
+
+    if (cmd == "wait") {
+        double s;
+        if (args != 1 || !ParseNumber(w[1], s) || s < 0) return "wait needs a number of seconds";
+        Frames(s);
+    } else if (cmd == "tap") {
+        // A path may hold spaces ("Key (3)"): everything after the command is the path.
+        const auto start = line.find_first_not_of(" \t", line.find("tap") + 3);
+        std::string path = start == std::string::npos ? "" : line.substr(start);
+        while (!path.empty() && std::isspace(static_cast<unsigned char>(path.back()))) path.pop_back();
+        Node* n = engine_.Find(path);
+        if (!n) return "no scene object \"" + path + "\"";
+        const Rect r = Input::ScreenRect(*n);
+        return Tap({r.left + r.width / 2, r.bottom + r.height / 2});
+    } else if (cmd == "press" || cmd == "call") {
+        std::string cls, method;
+        if (args < 1 || args > 2 || !SplitTarget(w[1], cls, method)) return cmd + " needs Class.Method [N]";
+        std::optional<int> arg;
+        if (args == 2) {
+            int v;
+            if (!ParseInt(w[2], v)) return "\"" + w[2] + "\" is not a whole number";
+            arg = v;
+        }
+        if (cmd == "call") {
+            Controller* c = engine_.ControllerByClass(cls);
+            if (!c) return "no controller \"" + cls + "\"";
+            const Methods::Handler* h = engine_.MethodsOf(*c)->Find(method);
+            if (!h) return "no operation \"" + w[1] + "\"";
+            if (h->takesInt != arg.has_value()) return w[1] + (h->takesInt ? " takes an integer" : " takes no argument");
+            h->call(arg.value_or(0));
+            if (engine_.Device().application->QuitRequested()) quit_ = true;
+            return {};
+        }
+        const Node* found = nullptr;
+        Walk(engine_.Root(), [&](const Node& n) {
+            if (found || !n.button || !n.ActiveInHierarchy()) return;
+            for (const auto& b : n.button->onClick)
+                if (b.target == cls && b.method == method && b.argument == arg) found = &n;
+        });
+        if (!found) return "no shown button bound to " + w[1] + (arg ? " " + w[2] : "");
+        const Rect r = Input::ScreenRect(*found);
+        return Tap({r.left + r.width / 2, r.bottom + r.height / 2});
+    } else if (cmd == "touches") {
+        int n;
+        if (args != 1 || !ParseInt(w[1], n) || n < 1 || n > 10) return "touches needs a number of fingers from 1 to 10";
+        extraTouches_ = n - 1;
+    } else if (cmd == "drag") {
+        double v[5] = {0, 0, 0, 0, 0.1};
+        if (args != 4 && args != 5) return "drag needs X1 Y1 X2 Y2 [S]";
+        for (std::size_t i = 1; i <= args; ++i)
+            if (!ParseNumber(w[i], v[i - 1])) return "\"" + w[i] + "\" is not a number";
+        if (v[4] < 0) return "drag needs a duration of zero or more";
+        Input& input = engine_.Pointer();
+        const Vec2 a{static_cast<float>(v[0]), static_cast<float>(v[1])}, b{static_cast<float>(v[2]), static_cast<float>(v[3])};
+        input.PointerDown(0, a);
+        // The finger moves in steps of one frame, so scroll views see its speed.
+        const long frames = std::max(1L, static_cast<long>(std::ceil(v[4] / kFrame - 1e-6)));
+        for (long f = 1; f <= frames; ++f) {
+            engine_.Tick(v[4] / frames);
+            const float t = static_cast<float>(f) / frames;
+            input.PointerMove(0, {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t});
+        }
+        input.PointerUp(0, b);
+        if (engine_.Device().application->QuitRequested()) quit_ = true;
+    } else if (cmd == "network") {
+        if (args != 1 || (w[1] != "on" && w[1] != "off")) return "network needs on or off";
+        engine_.Device().network->Override(w[1] == "on" ? 1 : 0);
+    } else if (cmd == "dump") {
+        if (args != 1) return "dump needs a file or -";
+        const std::string text = Dump().dump();
+        if (w[1] == "-") {
+            out_ << text << std::endl;
+        } else {
+            std::ofstream f(w[1]);
+            if (!f) return "cannot write " + w[1];
+            f << text << "\n";
+        }
+    } else if (cmd == "screenshot") {
+        if (args != 1) return "screenshot needs a file";
+        if (!Screenshot(w[1])) return std::string("cannot write the screenshot ") + w[1] + ": " + SDL_GetError();
+    } else if (cmd == "quit") {
+        if (args != 0) return "quit takes nothing";
+        quit_ = true;
+    } else {
+        return "unknown command \"" + cmd + "\"";
+    }
+    out_.flush();
+    return {};
+}
+
+int HeadlessDriver::Run(std::istream& in, std::ostream& err) {
+    std::string line;
+    int number = 0;
+    while (!quit_ && std::getline(in, line)) {
+        ++number;
+        const std::string problem = Execute(line);
+        if (!problem.empty()) {
+            err << "picquiz: script line " << number << ": " << problem << ": " << line << std::endl;
+            return 2;
+        }
+    }
+    return 0;
+}

@@ -1,0 +1,50 @@
+// The headless driver: runs the game with no window on the virtual clock, reading one command a
+// line (see the README for the commands). Each command's output is flushed at once, so another
+// program can drive the game through a pipe.
+#pragma once
+
+#include <iosfwd>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "core/engine.h"
+#include "core/scripted_platform.h"
+
+class Renderer;
+struct SDL_Renderer;
+struct SDL_Surface;
+
+class HeadlessDriver {
+public:
+    HeadlessDriver(Engine& engine, ScriptedPlatform* platform, std::ostream& out);
+    ~HeadlessDriver();
+
+    // Runs commands until "quit", the end of input or an error. Returns the exit status:
+    // 0 done, 2 a bad command (with a message naming the line on `err`).
+    int Run(std::istream& in, std::ostream& err);
+    // Carries out one line; returns an empty string or the problem.
+    std::string Execute(const std::string& line);
+    bool Quit() const { return quit_; }
+
+    nlohmann::ordered_json Dump() const;             // store, controllers and nodes
+    bool Screenshot(const std::string& file);         // the frame as a player sees it, as PNG
+
+private:
+    void Frames(double seconds);
+    std::string Tap(Vec2 at);
+
+    Engine& engine_;
+    ScriptedPlatform* platform_;
+    std::ostream& out_;
+    int extraTouches_ = 0;
+    bool quit_ = false;
+    SDL_Surface* surface_ = nullptr;
+    SDL_Renderer* softRenderer_ = nullptr;
+    std::unique_ptr<Renderer> renderer_;
+};
+
+// The dump's view of a node and a controller, shared with tests.
+nlohmann::ordered_json DumpNode(const Node& n);
+nlohmann::ordered_json DumpController(const Controller& c);

@@ -1,0 +1,49 @@
+#include "support/test_support.h"
+
+#include <SDL_ttf.h>
+
+#include <cstdlib>
+#include <filesystem>
+
+namespace fs = std::filesystem;
+
+TempDir::TempDir() {
+    std::string templ = (fs::temp_directory_path() / "picquiz-test-XXXXXX").string();
+    char* made = mkdtemp(templ.data());
+    path_ = made ? made : templ;
+}
+
+TempDir::~TempDir() {
+    std::error_code ec;
+    fs::remove_all(path_, ec);
+}
+
+std::string SourceDir() { return PICQUIZ_SOURCE_DIR; }
+std::string AssetsDir() { return PICQUIZ_ASSETS_DIR; }
+std::string Fixture(const std::string& name) { return SourceDir() + "/tests/fixtures/" + name; }
+
+std::string TestGame::Run(const std::string& script) {
+    std::istringstream in(script);
+    std::string line;
+    while (std::getline(in, line)) {
+        const std::string problem = driver->Execute(line);
+        if (!problem.empty()) return problem + ": " + line;
+        if (driver->Quit()) break;
+    }
+    return {};
+}
+
+std::unique_ptr<TestGame> StartGame(GameOptions options, const std::function<void(SceneTypes&)>& extraTypes,
+                                    const std::function<void(ScriptedPlatform&)>& setUp) {
+    if (!TTF_WasInit()) TTF_Init();
+    auto t = std::make_unique<TestGame>();
+    if (setUp) setUp(t->platform);
+    SceneTypes types;
+    if (extraTypes) extraTypes(types);
+    RegisterGameTypes(types);
+    if (options.assets.empty()) options.assets = AssetsDir();
+    if (options.store.empty()) options.store = ":memory:";
+    t->game = Game::Start(options, types, t->platform.Facades(), t->error);
+    if (t->game) t->driver = std::make_unique<HeadlessDriver>(t->game->engine(), &t->platform, t->out);
+    return t;
+}

@@ -1,0 +1,47 @@
+// Helpers for tests: a temporary folder, a game started headless on the scripted platform with a
+// store in that folder, and the driver to run script lines against it.
+#pragma once
+
+#include <memory>
+#include <sstream>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "core/scripted_platform.h"
+#include "game.h"
+#include "platform/headless_driver.h"
+
+// A folder that exists for the life of the object.
+class TempDir {
+public:
+    TempDir();
+    ~TempDir();
+    const std::string& Path() const { return path_; }
+    std::string File(const std::string& name) const { return path_ + "/" + name; }
+
+private:
+    std::string path_;
+};
+
+std::string SourceDir();                        // the project's source folder
+std::string AssetsDir();                        // the built assets folder
+std::string Fixture(const std::string& name);   // a file under tests/fixtures
+
+struct TestGame {
+    ScriptedPlatform platform;
+    std::unique_ptr<Game> game;
+    std::ostringstream out;
+    std::unique_ptr<HeadlessDriver> driver;
+    std::string error;
+
+    Engine& engine() { return game->engine(); }
+    // Runs script lines (one per line); returns the first problem, or an empty string.
+    std::string Run(const std::string& script);
+    nlohmann::json Dump() const { return nlohmann::json::parse(driver->Dump().dump()); }
+    nlohmann::json Node(const std::string& path) const { return Dump()["nodes"][path]; }
+};
+
+// Starts a game; extra types (fixture controllers) are registered before the game's own.
+std::unique_ptr<TestGame> StartGame(GameOptions options, const std::function<void(SceneTypes&)>& extraTypes = {},
+                                    const std::function<void(ScriptedPlatform&)>& setUp = {});
