@@ -9,6 +9,6 @@ struct Color {
     bool operator==(const Color&) const = default;
 };
 
-// A colour reads and writes as [r, g, b, a] in JSON.
-inline void to_json(nlohmann::json& j, const Color& c) { j = {c.r, c.g, c.b, c.a}; }
+// A colour reads and writes as [r, g, b, a], each the short decimal it was given as.
+void to_json(nlohmann::json& j, const Color& c);
 void from_json(const nlohmann::json& j, Color& c);

@@ -2,6 +2,15 @@
 
 #include "core/controller.h"
 
+#include <cstdio>
+#include <cstdlib>
+
+double TidyFloat(float v) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%.7g", static_cast<double>(v));
+    return std::strtod(text, nullptr);
+}
+
 std::string ControllerPath(const Controller* c) { return c->node ? c->node->Path() : std::string(); }
 
 Controller* FindControllerAt(const SceneLookup& scene, const std::string& path, const std::function<bool(Controller*)>& fits) {

@@ -30,13 +30,25 @@ struct FieldError : std::runtime_error {
 };
 
 template <class T> struct FieldCodec {
-    static nlohmann::ordered_json Write(const T& v) { return nlohmann::ordered_json(v); }
+    // Through plain JSON, so that every type with a to_json(json&) fits.
+    static nlohmann::ordered_json Write(const T& v) { return nlohmann::ordered_json(nlohmann::json(v)); }
     static void Read(const nlohmann::json& j, T& v, const SceneLookup&) {
         try {
             v = j.get<T>();
         } catch (const nlohmann::json::exception& e) {
             throw FieldError(std::string("wrong type: ") + e.what());
         }
+    }
+};
+
+// Floats read back as the short decimal they were written as: 0.27, not 0.27000001072883606.
+double TidyFloat(float v);
+
+template <> struct FieldCodec<float> {
+    static nlohmann::ordered_json Write(float v) { return TidyFloat(v); }
+    static void Read(const nlohmann::json& j, float& v, const SceneLookup&) {
+        if (!j.is_number()) throw FieldError("wrong type: expected a number");
+        v = j.get<float>();
     }
 };
 

@@ -9,6 +9,8 @@
 #include <string_view>
 #include <vector>
 
+#include <nlohmann/json.hpp>
+
 #include "core/color.h"
 #include "core/sprite.h"
 
@@ -99,3 +101,7 @@ private:
     Node* parent_ = nullptr;
     std::vector<std::unique_ptr<Node>> children_;
 };
+
+// A 2D vector reads and writes as [x, y].
+inline void to_json(nlohmann::json& j, const Vec2& v) { j = {v.x, v.y}; }
+inline void from_json(const nlohmann::json& j, Vec2& v) { v = {j.at(0).get<float>(), j.at(1).get<float>()}; }

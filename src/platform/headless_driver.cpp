@@ -54,23 +54,24 @@ nlohmann::ordered_json DumpNode(const Node& n) {
     nlohmann::ordered_json j;
     j["active"] = n.active;
     j["shown"] = n.ActiveInHierarchy();
-    j["x"] = n.position.x;
-    j["y"] = n.position.y;
-    j["width"] = n.width;
-    j["height"] = n.height;
-    j["scale"] = n.scale;
-    j["rotation"] = n.rotation;
+    j["x"] = TidyFloat(n.position.x);
+    j["y"] = TidyFloat(n.position.y);
+    j["width"] = TidyFloat(n.width);
+    j["height"] = TidyFloat(n.height);
+    j["scale"] = TidyFloat(n.scale);
+    j["rotation"] = TidyFloat(n.rotation);
+    auto colour = [](const Color& c) { return nlohmann::ordered_json{TidyFloat(c.r), TidyFloat(c.g), TidyFloat(c.b), TidyFloat(c.a)}; };
     if (n.image) {
-        j["color"] = {n.image->color.r, n.image->color.g, n.image->color.b, n.image->color.a};
+        j["color"] = colour(n.image->color);
         j["sprite"] = n.image->sprite.name;
     }
     if (n.text) {
         j["text"] = n.text->value;
-        if (!n.image) j["color"] = {n.text->color.r, n.text->color.g, n.text->color.b, n.text->color.a};
+        if (!n.image) j["color"] = colour(n.text->color);
     }
     if (n.button) j["interactable"] = n.button->interactable;
     const Rect r = Input::ScreenRect(n);
-    j["rect"] = {r.left, r.bottom, r.width, r.height};
+    j["rect"] = {TidyFloat(r.left), TidyFloat(r.bottom), TidyFloat(r.width), TidyFloat(r.height)};
     return j;
 }
 

@@ -1,0 +1,58 @@
+// The fields of Gameplay_Controller, in declaration order, for the scene and the dump.
+#include "gameplay/gameplay_controller.h"
+
+void Gameplay_Controller::Reflect(Fields& f) {
+    f.Field("bridge", bridge);
+    f.Field("packNumb", packNumb);
+    f.Field("lvlID", lvlID);
+    f.Field("lastPackNumb", lastPackNumb);
+    f.Field("lastLlvID", lastLlvID);
+    f.Field("prewieCards", prewieCards);
+    f.Field("afterAnswerText", afterAnswerText);
+    f.Field("keyPoint", keyPoint);
+    f.Field("keyPointText", keyPointText);
+    f.Field("pictureAdd", pictureAdd);
+    f.Field("pictureCentre", pictureCentre);
+    f.Field("eyesAnimation", eyesAnimation);
+    f.Field("eyes", eyes);
+    f.Field("hint1", hint1);
+    f.Field("hint2", hint2);
+    f.Field("hint3", hint3);
+    f.Field("visibleButtons", visibleButtons);
+    f.Field("Keyboard", Keyboard);
+    f.Field("lettersInKeyboard", lettersInKeyboard);
+    f.Field("pasteInKeyboard", pasteInKeyboard);
+    f.Field("points", points);
+    f.State("keyboardArray", keyboardArray);
+    f.State("trueAnswerArray", trueAnswerArray);
+    f.State("InputAnswerArray", InputAnswerArray);
+    f.Field("wordsForPoints", wordsForPoints);
+    f.State("space", space);
+    f.State("pointscount", pointscount);
+    f.State("clickcount", clickcount);
+    f.State("memorization", memorization);
+    f.State("hintDeleteButtonsArray", hintDeleteButtonsArray);
+    f.State("hintShowWordsArray", hintShowWordsArray);
+    f.State("opacityWords", opacityWords);
+    f.State("haveClickOnKeyboard", haveClickOnKeyboard);
+    f.Field("hintDeleteButtonText", hintDeleteButtonText);
+    f.Field("hintShowWordsText", hintShowWordsText);
+    f.Field("showAnswerText", showAnswerText);
+    f.Field("hintDeleteButtonCount", hintDeleteButtonCount);
+    f.Field("hintShowWordsCount", hintShowWordsCount);
+    f.Field("hintShowAnswerCount", hintShowAnswerCount);
+    f.Field("progressBar", progressBar);
+    f.Field("hintColorActive", hintColorActive);
+    f.Field("hintColorDisable", hintColorDisable);
+    f.State("position", position);
+    f.State("eyesPosition", eyesPosition);
+    f.State("alphabet", alphabet);
+    f.Field("numberOfHint", numberOfHint);
+    f.State("pass", pass);
+    f.Field("speed", speed);
+    f.Field("swipe", swipe);
+    f.Field("scrollView", scrollView);
+    f.Field("scrollTrue", scrollTrue);
+    f.Field("jx", jx);
+    f.Field("jxBuble", jxBuble);
+}
