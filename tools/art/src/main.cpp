@@ -1,0 +1,154 @@
+// art_tool: draws the game's sprites and synthesises its sounds at build time.
+//
+//   art_tool build --out DIR [--catalogue F] [--style F] [--icons F] [fonts]
+//   art_tool sounds --out DIR
+//   art_tool contact-sheet <catalogue.json> <sprites dir> <out.png> [--style F] [fonts]
+//   art_tool art-sheet <sprites dir> <out.png> [--style F] [fonts]
+//
+// fonts: --font-regular F --font-bold F --font-emoji F
+
+#include "fonts.h"
+#include "sheets.h"
+#include "sound.h"
+#include "sprites.h"
+
+#include <SDL2/SDL.h>
+#include <SDL2/SDL_image.h>
+#include <SDL2/SDL_ttf.h>
+
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <vector>
+
+#ifndef PICQUIZ_ART_STYLE
+#define PICQUIZ_ART_STYLE ""
+#endif
+#ifndef PICQUIZ_ART_ICONS
+#define PICQUIZ_ART_ICONS ""
+#endif
+
+namespace {
+
+struct Args {
+    std::vector<std::string> positional;
+    std::map<std::string, std::string> options;
+
+    std::string get(const std::string& key, const std::string& fallback = "") const {
+        auto it = options.find(key);
+        return it == options.end() ? fallback : it->second;
+    }
+    std::string need(const std::string& key, const std::string& fallback = "") const {
+        std::string v = get(key, fallback);
+        if (v.empty()) throw std::runtime_error("missing --" + key);
+        return v;
+    }
+};
+
+Args parse(int argc, char** argv) {
+    Args a;
+    for (int i = 2; i < argc; ++i) {
+        std::string s = argv[i];
+        if (s.rfind("--", 0) == 0) {
+            if (i + 1 >= argc) throw std::runtime_error(s + " needs a value");
+            a.options[s.substr(2)] = argv[++i];
+        } else {
+            a.positional.push_back(s);
+        }
+    }
+    return a;
+}
+
+art::FontPaths fontsFrom(const Args& a) {
+    art::FontPaths f;
+    f.regular = a.get("font-regular", f.regular);
+    f.bold = a.get("font-bold", f.bold);
+    f.emoji = a.get("font-emoji", f.emoji);
+    return f;
+}
+
+void writeSounds(const std::string& dir) {
+    for (const art::Clip& c : art::synthesiseClips()) art::writeWav(dir + "/" + c.name + ".wav", c.samples);
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage:\n"
+                 "  art_tool build --out DIR [--catalogue F] [--style F] [--icons F]\n"
+                 "  art_tool sounds --out DIR\n"
+                 "  art_tool contact-sheet <catalogue.json> <sprites dir> <out.png> [--style F]\n"
+                 "  art_tool art-sheet <sprites dir> <out.png> [--style F]\n"
+                 "fonts: --font-regular F --font-bold F --font-emoji F\n");
+    return 2;
+}
+
+int run(int argc, char** argv) {
+    if (argc < 2) return usage();
+    const std::string cmd = argv[1];
+    const Args a = parse(argc, argv);
+    const auto started = std::chrono::steady_clock::now();
+
+    if (cmd == "sounds") {
+        writeSounds(a.need("out") + "/sounds");
+        return 0;
+    }
+    if (cmd == "build") {
+        const std::string out = a.need("out");
+        const nlohmann::json style = art::readJson(a.need("style", PICQUIZ_ART_STYLE));
+        const nlohmann::json icons = art::readJson(a.need("icons", PICQUIZ_ART_ICONS));
+        const nlohmann::json catalogue = art::readJson(a.need("catalogue"));
+        art::Fonts fonts(fontsFrom(a));
+        art::SpriteSet set;
+        // Everything is drawn before anything is written, so a level that
+        // cannot be drawn leaves the previous output untouched.
+        art::drawLetters(fonts, style, set);
+        art::drawShapes(style, set);
+        art::drawIcons(fonts, style, icons, set);
+        art::drawPictures(fonts, style, catalogue, set);
+        // Pictures of levels that were removed from the catalogue must not linger.
+        std::filesystem::remove_all(out + "/sprites/pictures");
+        set.save(out + "/sprites");
+        writeSounds(out + "/sounds");
+        const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
+        std::printf("art_tool: %zu sprites and 5 sounds in %s (%.2f s)\n", set.items.size(), out.c_str(), secs);
+        return 0;
+    }
+    if (cmd == "contact-sheet") {
+        if (a.positional.size() != 3) return usage();
+        const nlohmann::json style = art::readJson(a.need("style", PICQUIZ_ART_STYLE));
+        art::Fonts fonts(fontsFrom(a));
+        art::contactSheet(fonts, style, art::readJson(a.positional[0]), a.positional[1], a.positional[2]);
+        return 0;
+    }
+    if (cmd == "art-sheet") {
+        if (a.positional.size() != 2) return usage();
+        const nlohmann::json style = art::readJson(a.need("style", PICQUIZ_ART_STYLE));
+        art::Fonts fonts(fontsFrom(a));
+        art::artSheet(fonts, style, a.positional[0], a.positional[1]);
+        return 0;
+    }
+    return usage();
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+    // Only the surface and image code is used: no window, no audio device.
+    if (SDL_Init(0) != 0) {
+        std::fprintf(stderr, "art_tool: SDL_Init: %s\n", SDL_GetError());
+        return 1;
+    }
+    int rc = 1;
+    try {
+        rc = run(argc, argv);
+    } catch (const std::exception& e) {
+        std::fprintf(stderr, "art_tool: error: %s\n", e.what());
+        rc = 1;
+    }
+    if (TTF_WasInit()) TTF_Quit();
+    IMG_Quit();
+    SDL_Quit();
+    return rc;
+}
