@@ -112,10 +112,10 @@ std::vector<float> buzz() {
         double t = static_cast<double>(i) / kSampleRate;
         double f = 140 - 22 * t / len;  // sagging pitch reads as "no"
         pa += kTau * f / kSampleRate;
-        pb += kTau * f * 1.05 / kSampleRate;
+        pb += kTau * f * 1.006 / kSampleRate;  // a beat slower than the clip: thicker, no gaps
         double v = 0;
         // A square wave's first odd harmonics: buzzy but not harsh.
-        for (int n = 1; n <= 7; n += 2) v += (std::sin(n * pa) + std::sin(n * pb)) / n;
+        for (int n = 1; n <= 7; n += 2) v += (std::sin(n * pa) + 0.7 * std::sin(n * pb)) / n;
         double env = std::min(1.0, t / 0.01) * std::min(1.0, (len - t) / 0.09);
         double wobble = 0.78 + 0.22 * std::sin(kTau * 22 * t);
         buf[i] = static_cast<float>(v * env * wobble);
