@@ -223,8 +223,11 @@ TEST_F(ArtPipeline, TintedSpritesAreWhiteSoColourMultiplyWorks) {
     EXPECT_LT(key.at(32, 62).r, key.at(32, 30).r) << "the lip must be at the bottom";
 
     Png shadow = sprite("ui/shadow");
-    for (const Rgba& p : shadow.px)
-        if (p.a > 0) ASSERT_EQ(p.r + p.g + p.b, 0) << "ui/shadow must be black";
+    for (const Rgba& p : shadow.px) {
+        if (p.a > 0) {
+            ASSERT_EQ(p.r + p.g + p.b, 0) << "ui/shadow must be black";
+        }
+    }
     EXPECT_GT(shadow.at(64, 64).a, shadow.at(64, 20).a);
     EXPECT_GT(shadow.at(64, 20).a, shadow.at(64, 2).a) << "the shadow must fade towards its edge";
 }
