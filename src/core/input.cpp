@@ -115,7 +115,9 @@ void Input::PointerMove(int id, Vec2 screen) {
         const float units = dy / std::max(1e-6f, p.scroller->WorldScale());
         Scroll(*p.scroller, units);
         p.scroller->scroll->dragging = true;
-        p.scroller->scroll->velocity = static_cast<float>(units / dt);
+        // Smoothed, so that one uneven step does not decide the fling.
+        const float v = static_cast<float>(units / dt);
+        p.scroller->scroll->velocity = 0.6f * v + 0.4f * p.scroller->scroll->velocity;
     }
     p.last = screen;
     p.lastMoveTime = time_;
@@ -124,7 +126,7 @@ void Input::PointerMove(int id, Vec2 screen) {
 void Input::PointerUp(int id, Vec2 screen) {
     auto it = pointers_.find(id);
     if (it == pointers_.end()) return;
-    PointerMove(id, screen);
+    if (screen.x != it->second.last.x || screen.y != it->second.last.y) PointerMove(id, screen);
     Pointer p = it->second;
     const int touches = TouchCount();   // the lifting finger still counts during its click
     if (p.scroller) {

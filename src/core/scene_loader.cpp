@@ -141,9 +141,10 @@ private:
             } else if (entry.contains("repeat")) {
                 const int count = entry["repeat"].get<int>();
                 const int start = entry.value("start", 0);
-                const int columns = std::max(1, entry.value("columns", count));
                 const float x0 = Num(entry, "x", 0, file, where), y0 = Num(entry, "y", 0, file, where);
                 const float dx = Num(entry, "dx", 0, file, where), dy = Num(entry, "dy", 0, file, where);
+                // Without a column count, a step in x makes a row and a step in y a column.
+                const int columns = std::max(1, entry.value("columns", dx != 0 ? count : 1));
                 if (!entry.contains("node")) throw SceneError{file, where, "a repeat without \"node\""};
                 for (int k = 0; k < count; ++k) {
                     json one = WithIndex(entry["node"], start + k);

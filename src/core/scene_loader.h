@@ -16,7 +16,8 @@
 //   "children": [...].
 // In a children list, {"include": "scene/play.json"} splices in that file's nodes, and
 // {"repeat": N, "start": 0, "columns": C, "x": .., "y": .., "dx": .., "dy": .., "node": {...}} makes
-// N copies laid out on a grid, with "{i}" in their strings replaced by start + k and "{i1}" by
+// N copies laid out on a grid (C to a row; without "columns", a row when "dx" is given, else a
+// column), with "{i}" in their strings replaced by start + k and "{i1}" by
 // start + k + 1.
 #pragma once
 

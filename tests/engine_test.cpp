@@ -1,0 +1,234 @@
+// The engine on its own: the clock with tweens and timed sequences, input routing, the scene
+// loader's checks and the screenshot, on a small fixture scene.
+#include <gtest/gtest.h>
+
+#include <SDL_image.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "core/controller.h"
+#include "core/engine.h"
+#include "support/test_support.h"
+
+namespace {
+
+// A controller that exercises the engine: a tween with a completion, a two-step sequence, and
+// a record of clicks and of the touches seen at each click.
+class Fixture_Controller : public Controller {
+public:
+    Node* target = nullptr;
+    std::vector<Node*> items;
+    bool completed = false;
+    int step = 0;
+    std::vector<int> clicks;
+    std::vector<int> touches;
+
+    const char* ClassName() const override { return "Fixture_Controller"; }
+    void Reflect(Fields& f) override {
+        f.Field("target", target);
+        f.Field("items", items);
+        f.State("completed", completed);
+        f.State("step", step);
+        f.State("clicks", clicks);
+        f.State("touches", touches);
+    }
+    void Bind(Methods& m) override {
+        m.Add("Begin", [this] {
+            engine->Tween(*target, TweenProperty::Scale, 2, 0.5, {.onComplete = [this] { completed = true; }});
+            engine->StartRoutine(Steps());
+        });
+        m.AddInt("Count", [this](int n) { clicks.push_back(n); });
+        m.Add("Touches", [this] { touches.push_back(engine->Pointer().TouchCount()); });
+    }
+    Routine Steps() {
+        step = 1;
+        co_await engine->Wait(0.3);
+        step = 2;
+        co_await engine->Wait(0.4);
+        step = 3;
+    }
+};
+
+std::unique_ptr<TestGame> StartFixture(const std::string& scene = Fixture("engine/scene.json"), const std::string& store = ":memory:") {
+    GameOptions options;
+    options.scene = scene;
+    options.store = store;
+    return StartGame(options, [](SceneTypes& t) { t.controllers.Register<Fixture_Controller>("Fixture_Controller"); });
+}
+
+nlohmann::json Fixture(TestGame& g) { return g.Dump()["controllers"]["Fixture_Controller"]; }
+
+}  // namespace
+
+TEST(EngineClock, TweenCompletionAndSequenceLandAtTheirMoments) {
+    auto g = StartFixture();
+    ASSERT_TRUE(g->game) << g->error;
+    ASSERT_EQ(g->Run("tap Go"), "");
+    // The sequence runs at once up to its first wait; the tween has not moved yet.
+    EXPECT_EQ(Fixture(*g)["step"], 1);
+    EXPECT_EQ(g->Node("Target")["scale"], 1.0);
+
+    ASSERT_EQ(g->Run("wait 0.25"), "");
+    auto d = g->Dump();
+    EXPECT_EQ(d["controllers"]["Fixture_Controller"]["step"], 1);
+    EXPECT_GT(d["nodes"]["Target"]["scale"].get<double>(), 1.5);    // out-quad: most of the way early
+    EXPECT_LT(d["nodes"]["Target"]["scale"].get<double>(), 2.0);
+    EXPECT_FALSE(d["controllers"]["Fixture_Controller"]["completed"].get<bool>());
+
+    ASSERT_EQ(g->Run("wait 0.1"), "");   // 0.35 s: past the first wait
+    EXPECT_EQ(Fixture(*g)["step"], 2);
+    ASSERT_EQ(g->Run("wait 0.1334"), "");  // 0.5 s: the tween ends, its completion runs
+    EXPECT_EQ(g->Node("Target")["scale"], 2.0);
+    EXPECT_TRUE(Fixture(*g)["completed"].get<bool>());
+    EXPECT_EQ(Fixture(*g)["step"], 2);
+    ASSERT_EQ(g->Run("wait 0.2"), "");   // 0.7 s: the last step
+    EXPECT_EQ(Fixture(*g)["step"], 3);
+    EXPECT_TRUE(g->engine().Idle());
+}
+
+TEST(EngineClock, LaterTweenPrevailsWhileEarlierCompletionStillRuns) {
+    Node root("");
+    Node& n = root.AddChild(std::make_unique<Node>("N"));
+    Tweens tweens;
+    std::vector<std::string> done;
+    tweens.To(n, TweenProperty::AnchoredX, 100, 0.5, {.onComplete = [&] { done.push_back("first"); }});
+    tweens.Update(0.1);
+    tweens.To(n, TweenProperty::AnchoredX, -50, 1.0, {.snap = true, .onComplete = [&] { done.push_back("second"); }});
+    for (int i = 0; i < 6; ++i) tweens.Update(0.1);
+    // 0.7 s: the first has ended and reported, but the second owns the value (snapped to units).
+    EXPECT_EQ(done, std::vector<std::string>{"first"});
+    EXPECT_EQ(n.position.x, std::round(n.position.x));
+    EXPECT_LT(n.position.x, 20);
+    for (int i = 0; i < 5; ++i) tweens.Update(0.1);
+    EXPECT_EQ(done, (std::vector<std::string>{"first", "second"}));
+    EXPECT_EQ(n.position.x, -50);
+}
+
+TEST(EngineClock, ZeroDurationLandsAtOnceAndCompletesNextFrame) {
+    Node root("");
+    Node& n = root.AddChild(std::make_unique<Node>("N"));
+    n.image = Image{};
+    Tweens tweens;
+    bool done = false;
+    tweens.To(n, TweenProperty::Alpha, 0, 0, {.onComplete = [&] { done = true; }});
+    EXPECT_EQ(n.image->color.a, 0);
+    EXPECT_FALSE(done);
+    tweens.Update(1.0 / 60);
+    EXPECT_TRUE(done);
+}
+
+TEST(EngineInput, DimmerTakesTheTapHiddenChildIgnoresIt) {
+    auto g = StartFixture();
+    ASSERT_TRUE(g->game) << g->error;
+    ASSERT_EQ(g->Run("tap Covered\ntap Hidden/Child"), "");
+    EXPECT_TRUE(Fixture(*g)["clicks"].empty());
+    // Once the dimmer goes, the same tap reaches the button.
+    g->engine().Find("Dimmer")->active = false;
+    ASSERT_EQ(g->Run("tap Covered"), "");
+    EXPECT_EQ(Fixture(*g)["clicks"], nlohmann::json::array({1}));
+}
+
+TEST(EngineInput, DragScrollsTheListAndClicksNothing) {
+    auto g = StartFixture();
+    ASSERT_TRUE(g->game) << g->error;
+    // The list spans x 60..360 and y 230..550 on the screen; drag up by 200 pixels.
+    ASSERT_EQ(g->Run("drag 210 300 210 500 0.2"), "");
+    EXPECT_TRUE(Fixture(*g)["clicks"].empty());
+    const double y = g->Node("List/Content")["y"].get<double>();
+    EXPECT_GE(y, 190);
+    ASSERT_EQ(g->Run("wait 2"), "");   // the fling settles inside the content's reach
+    EXPECT_LE(g->Node("List/Content")["y"].get<double>(), 640);
+    EXPECT_TRUE(g->engine().Idle());
+    // A plain tap on an item in view clicks it; one scrolled out of the view above does not.
+    const double settled = g->Node("List/Content")["y"].get<double>();
+    int inView = -1, above = -1;
+    for (int i = 0; i < 6; ++i) {
+        const double centre = 390 + settled + 100 - 160 * i;
+        if (inView < 0 && centre > 250 && centre < 530) inView = i;
+        if (centre > 620) above = i;
+    }
+    ASSERT_GE(inView, 0) << settled;
+    SCOPED_TRACE("content at " + std::to_string(settled) + ", item in view " + std::to_string(inView) + " rect " + g->Node("List/Content/Item (" + std::to_string(inView) + ")")["rect"].dump());
+    ASSERT_GE(above, 0);
+    ASSERT_EQ(g->Run("tap List/Content/Item (" + std::to_string(above) + ")"), "");
+    EXPECT_TRUE(Fixture(*g)["clicks"].empty());
+    ASSERT_EQ(g->Run("tap List/Content/Item (" + std::to_string(inView) + ")"), "");
+    EXPECT_EQ(Fixture(*g)["clicks"], nlohmann::json::array({10 + inView}));
+}
+
+TEST(EngineInput, TwoFingerTapIsSeenAsTwoTouches) {
+    auto g = StartFixture();
+    ASSERT_TRUE(g->game) << g->error;
+    ASSERT_EQ(g->Run("tap Toucher\ntouches 2\ntap Toucher\ntap Toucher"), "");
+    EXPECT_EQ(Fixture(*g)["touches"], nlohmann::json::array({1, 2, 1}));
+}
+
+TEST(EngineScene, BadSceneFilesNameTheProblem) {
+    TempDir dir;
+    const std::string good = Fixture("engine/scene.json");
+    std::ifstream in(good);
+    const nlohmann::json base = nlohmann::json::parse(in);
+    struct Case {
+        const char* what;
+        std::function<void(nlohmann::json&)> spoil;
+        const char* expected;
+    } cases[] = {
+        {"unknown path", [](nlohmann::json& s) { s["root"]["children"][1]["components"][0]["fields"]["target"] = "Nowhere"; },
+         "Logic: Fixture_Controller.target: unknown path \"Nowhere\""},
+        {"unknown handler", [](nlohmann::json& s) { s["root"]["children"][2]["button"]["onClick"][0] = "Fixture_Controller.Vanish"; },
+         "Go: binding \"Fixture_Controller.Vanish\": unknown handler \"Vanish\""},
+        {"unknown field", [](nlohmann::json& s) { s["root"]["children"][1]["components"][0]["fields"]["colour"] = 1; },
+         "Logic: Fixture_Controller: unknown field \"colour\""},
+        {"wrong type", [](nlohmann::json& s) { s["root"]["children"][1]["components"][0]["fields"]["target"] = 7; },
+         "Fixture_Controller.target: wrong type"},
+        {"argument missing", [](nlohmann::json& s) { s["root"]["children"][4]["button"]["onClick"][0] = "Fixture_Controller.Count"; },
+         "the handler takes an integer"},
+        {"unknown class", [](nlohmann::json& s) { s["root"]["children"][1]["components"][0]["class"] = "Ghost_Controller"; },
+         "unknown controller class \"Ghost_Controller\""},
+        {"unknown node key", [](nlohmann::json& s) { s["root"]["children"][3]["colour"] = 1; }, "Target: unknown key \"colour\" in node"},
+    };
+    for (const auto& c : cases) {
+        nlohmann::json spoilt = base;
+        c.spoil(spoilt);
+        const std::string file = dir.File(std::string(c.what) + ".json");
+        std::ofstream(file) << spoilt.dump();
+        auto g = StartFixture(file);
+        EXPECT_FALSE(g->game) << c.what;
+        EXPECT_NE(g->error.find(file), std::string::npos) << c.what << ": " << g->error;
+        EXPECT_NE(g->error.find(c.expected), std::string::npos) << c.what << ": " << g->error;
+    }
+    std::ofstream(dir.File("broken.json")) << "{\"root\": {\"children\": [";
+    auto g = StartFixture(dir.File("broken.json"));
+    EXPECT_NE(g->error.find("not valid JSON"), std::string::npos) << g->error;
+}
+
+TEST(EngineScreenshot, WritesTheFrameAsAPlayerSeesIt) {
+    auto g = StartFixture();
+    ASSERT_TRUE(g->game) << g->error;
+    TempDir dir;
+    const std::string file = dir.File("frame.png");
+    ASSERT_EQ(g->Run("screenshot " + file), "");
+    SDL_Surface* raw = IMG_Load(file.c_str());
+    ASSERT_NE(raw, nullptr);
+    SDL_Surface* s = SDL_ConvertSurfaceFormat(raw, SDL_PIXELFORMAT_ABGR8888, 0);
+    SDL_FreeSurface(raw);
+    ASSERT_EQ(s->w, 720);
+    ASSERT_EQ(s->h, 1280);
+    auto pixel = [&](int x, int yUp) {   // screen pixels, y up as the dump gives them
+        const auto* p = static_cast<const Uint8*>(s->pixels) + (1279 - yUp) * s->pitch + x * 4;
+        return std::array<int, 3>{p[0], p[1], p[2]};
+    };
+    // The background, the button's colour, and the tinted, half-faded square over the sky.
+    EXPECT_EQ(pixel(5, 5), (std::array<int, 3>{191, 232, 240}));
+    EXPECT_EQ(pixel(160, 1140), (std::array<int, 3>{43, 179, 191}));
+    const auto tinted = pixel(510, 520);
+    EXPECT_GT(tinted[0], 215);
+    EXPECT_LT(tinted[1], 175);
+    // Text is drawn: the English line holds dark pixels along its middle.
+    int dark = 0;
+    for (int x = 60; x < 660; ++x) dark += pixel(x, 60)[0] < 120;
+    EXPECT_GT(dark, 20);
+    SDL_FreeSurface(s);
+    if (const char* keep = std::getenv("PICQUIZ_KEEP_SCREENSHOTS")) std::filesystem::copy_file(file, std::string(keep) + "/engine_fixture.png", std::filesystem::copy_options::overwrite_existing);
+}
