@@ -188,10 +188,10 @@ void drawLetters(Fonts& fonts, const json& style, SpriteSet& out) {
     const json& letters = style.at("letters");
     const std::string chars = letters.at("characters").get<std::string>();
     for (const char* kind : {"key", "slot"}) {
-        const json& spec = letters.at(kind);
-        auto [w, h] = sizeOf(spec.at("size"), kind);
-        const int cap = spec.at("cap_height").get<int>();
-        const Colour colour = palette(spec.at("color"));
+        const json& look = letters.at(kind);
+        auto [w, h] = sizeOf(look.at("size"), kind);
+        const int cap = look.at("cap_height").get<int>();
+        const Colour colour = palette(look.at("color"));
         const std::string folder = std::string(kind) + "s/";
         for (char ch : chars) out.add(folder + ch, letterFace(fonts, ch, w, h, cap, colour));
     }
@@ -210,29 +210,29 @@ void drawLetters(Fonts& fonts, const json& style, SpriteSet& out) {
 
 void drawShapes(const json& style, SpriteSet& out) {
     const Px white{1, 1, 1, 1};
-    for (const auto& [name, spec] : style.at("shapes").items()) {
-        auto [w, h] = sizeOf(spec.at("size"), name.c_str());
-        const float r = radiusOf(style, spec.at("radius"));
+    for (const auto& [name, look] : style.at("shapes").items()) {
+        auto [w, h] = sizeOf(look.at("size"), name.c_str());
+        const float r = radiusOf(style, look.at("radius"));
         Image img(w, h);
         const float W = static_cast<float>(w), H = static_cast<float>(h);
         if (name == "ui/shadow") {
             // The falloff of a blurred edge (half of erfc), applied to the
             // distance from a rounded box: straight runs stay identical row to
             // row, which keeps the sprite safe to slice.
-            const float inset = spec.at("inset").get<float>();
-            const float soft = spec.at("softness").get<float>();
-            const float opacity = spec.at("opacity").get<float>();
+            const float inset = look.at("inset").get<float>();
+            const float soft = look.at("softness").get<float>();
+            const float opacity = look.at("opacity").get<float>();
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
                     float d = sdf::roundBox(x + 0.5f, y + 0.5f, inset, inset, W - inset, H - inset, r);
                     float a = opacity * 0.5f * std::erfc(d / (soft * std::sqrt(2.0f)));
                     img.at(x, y) = {0, 0, 0, a};
                 }
-        } else if (spec.contains("depth")) {
+        } else if (look.contains("depth")) {
             // A key: the face sits `depth` pixels above a darker base, which
             // shows as a lip along the bottom edge.
-            const float depth = spec.at("depth").get<float>();
-            const float shade = spec.at("depth_shade").get<float>();
+            const float depth = look.at("depth").get<float>();
+            const float shade = look.at("depth_shade").get<float>();
             fill(img, [=](float x, float y) { return sdf::roundBox(x, y, 0, depth, W, H, r); },
                  Px{shade, shade, shade, 1}, whole(img));
             fill(img, [=](float x, float y) { return sdf::roundBox(x, y, 0, 0, W, H - depth, r); }, white, whole(img));
