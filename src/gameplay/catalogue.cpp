@@ -218,7 +218,8 @@ void CheckLevelContent(const Levels& lv, int p, int l, const CatalogueLimits& li
                            Quote(a[i]));
         }
         const bool longPhrase = letters.size() >= 12 && a.find(' ') != std::string::npos;
-        const int most = longPhrase ? 5 : 3;
+        // Never the whole answer: on a three-letter word two letters are already plenty.
+        const int most = std::min(longPhrase ? 5 : 3, static_cast<int>(letters.size()) - 1);
         if (shown < 2 || shown > most)
             report(p, l, "hint-count",
                    "hint shows " + std::to_string(shown) + " letters; this answer wants 2 to " +
@@ -435,16 +436,18 @@ std::vector<CatalogueProblem> CheckPictureRecipes(const json& catalogue) {
             }
             if (!eyes || !fieldsOk) continue;
 
-            auto centre = std::find_if(placed.begin(), placed.end(), [](const Placed& e) {
+            // The topmost large central emoji is the one that comes to life; a backdrop under
+            // it (a wall behind a flower) may be central too.
+            auto last = std::find_if(placed.rbegin(), placed.rend(), [](const Placed& e) {
                 return std::fabs(e.x - 0.5) <= kSlack && std::fabs(e.y - 0.5) <= kSlack &&
                        e.size >= 0.55;
             });
-            if (centre == placed.end()) {
+            if (last == placed.rend()) {
                 report(p, l, "eyes-placement",
                        "with eyes, one emoji must sit at the centre (0.5, 0.5) at size 0.55 or more");
                 continue;
             }
-            for (auto it = centre + 1; it != placed.end(); ++it)
+            for (auto it = last.base(); it != placed.end(); ++it)
                 if (std::fabs(it->x - 0.5) < it->size / 2 + kEyesHalf - kSlack &&
                     std::fabs(it->y - 0.5) < it->size / 2 + kEyesHalf - kSlack)
                     report(p, l, "eyes-covered",
