@@ -51,29 +51,35 @@ public:
     void Start() override;
 
     // The popup manager.
-    void ShowPopup(PopupType type);
-    void ClosePopup();
-    void ClosedOK();
-    void ShowPopupInPopun(PopupinPopupType type);
-    void ClosePopupinPopup();
-    void CloseImmediately();    // the ad service's close, without tweens
+    void ShowPopup(PopupType type);                 // grows popups[type] over blackOut
+    void ClosePopup();                              // shrinks the open popup, once it has opened
+    void ClosedOK();                                // an opening has ended: the popup may close
+    void ShowPopupInPopun(PopupinPopupType type);   // grows popupInPopup[type] over blackOut2
+    void ClosePopupinPopup();                       // hides the popup over a popup at once
+    void CloseImmediately();                        // the ad service's close, without tweens
     // Localisation of the panels.
-    void PanelsLocalization();
+    void PanelsLocalization();                      // labels the hint-information and level panels
     // The settings popup.
-    void ShowSettings();
-    void SettingsLocalization();
-    void Language(int number);
+    void ShowSettings();                            // opens the settings popup with its texts
+    void SettingsLocalization();                    // relabels the settings popup, the bar and the panels
     void EhglishLanguageChose();
     void RussianLanguageChose();
-    void SoundButton();
-    void VibrationButton();
-    void Progress();
-    void OkProgress();
-    void CloseProgress();
-    void MoreGames(int number);
+    void Sound();                  // flips the sound switch and stores it
+    void Vibration();              // flips the vibration switch and stores it
+    void Progress();               // opens the reset-progress popup
+    void OkProgress();             // erases the progress, keeps language and switches, ends the game
+    void CloseProgress();          // closes the reset-progress popup
+    void SaveSounds();             // notes which switch keys the store holds
+    void LoadSounds();             // writes the noted switch keys back
+    void MoreGames(int number);    // opens the store page of other game 1..5
     // The notices.
-    void Internet();
-    void InternetPopupInPopup();
-    void CloseNoConnect();
+    void Internet();                // the full no-connection popup
+    void InternetPopupInPopup();    // the no-connection notice over everything
+    void CloseNoConnect();          // closes that notice
+    // The no-hints popup for hint `number` (1 delete keys, 2 show letters, 3 show the answer).
     void ShowNoHints(const std::string& whatShow, int number);
+
+private:
+    void Language(Vec2 position);  // puts the stroke on this world position
+    void Open(Node* dimmer, Node* popup, bool thenClosedOK);
 };
