@@ -14,6 +14,7 @@ Engine::~Engine() = default;
 
 void Engine::Tick(double dt) {
     now_ += dt;
+    worked_ = !Idle() || sequences_.NextWake() <= now_ + 1e-9;
     sequences_.Update(now_);
     tweens_.Update(dt);
     input_.Update(dt);

@@ -12,6 +12,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "core/ad_networks.h"
 #include "core/controller.h"
 #include "core/input.h"
 #include "core/node.h"
@@ -34,6 +35,7 @@ public:
     double Now() const { return now_; }
     bool Idle() const;                  // nothing runs: no tween, scroll, hook or pending wait
     double NextWake() const;            // the game time at which a waiting sequence resumes
+    bool Worked() const { return worked_; }   // the last Tick moved or changed something
 
     // Services for controllers.
     void Tween(Node& node, TweenProperty property, float to, double seconds, TweenOptions options = {}) {
@@ -48,6 +50,9 @@ public:
     Input& Pointer() { return input_; }
     Tweens& TweenRunner() { return tweens_; }
     const Methods* MethodsOf(const Controller& c) const;   // the handlers it binds
+    // The two ad networks; the game sets them once the scene is loaded, before the start-up hooks.
+    void SetAdNetworks(AdNetworks networks) { adNetworks_ = networks; }
+    const AdNetworks& Ads() const { return adNetworks_; }
 
     // Controllers: the scene adds them once; nothing replaces them at run time.
     Controller& AddController(std::unique_ptr<Controller> c, Node& on);
@@ -75,6 +80,8 @@ private:
     Input input_;
     std::vector<std::unique_ptr<Controller>> controllers_;
     std::vector<Methods> methods_;      // parallel to controllers_
+    AdNetworks adNetworks_;
     double now_ = 0;
     bool started_ = false;
+    bool worked_ = false;
 };

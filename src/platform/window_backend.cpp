@@ -9,7 +9,9 @@
 #include <SDL_ttf.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 
 #include "core/renderer.h"
@@ -18,6 +20,11 @@
 namespace {
 
 constexpr double kMaxStep = 0.1;
+constexpr int kLongestSleepMs = 1000;
+
+// A quit signal (Ctrl+C, a session ending) only sets this; the loop sees it within a second.
+std::atomic<bool> quitSignalled{false};
+extern "C" void OnQuitSignal(int) { quitSignalled = true; }
 
 Viewport Fit(SDL_Renderer* r) {
     int w = 0, h = 0;
@@ -48,6 +55,9 @@ std::string KeyName(SDL_Keycode k) {
 
 int RunWindow(GameOptions options, const SceneTypes& types, const std::string& language, const std::string& network) {
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    std::signal(SIGTERM, OnQuitSignal);
+    std::signal(SIGINT, OnQuitSignal);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) < 0) {
         std::fprintf(stderr, "picquiz: cannot open a window: %s\n", SDL_GetError());
         return 1;
@@ -106,17 +116,18 @@ int RunWindow(GameOptions options, const SceneTypes& types, const std::string& l
     Uint64 last = SDL_GetPerformanceCounter();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     bool dirty = true;
-    while (!app.QuitRequested()) {
+    while (!app.QuitRequested() && !quitSignalled) {
         SDL_Event e;
         const bool moving = !engine.Idle();
         if (!moving && !dirty) {
             // Nothing moves: sleep until an event, or until the next timed step is due.
             const double wake = engine.NextWake();
-            int timeout = -1;
-            if (std::isfinite(wake)) timeout = static_cast<int>(std::clamp((wake - engine.Now()) * 1000.0 + 1, 0.0, 1e6));
-            const int got = timeout < 0 ? SDL_WaitEvent(&e) : SDL_WaitEventTimeout(&e, timeout);
+            // The wait wakes at least once a second: a quit signal sets only a flag, which the
+            // next look at the event queue turns into a quit event.
+            int timeout = kLongestSleepMs;
+            if (std::isfinite(wake)) timeout = static_cast<int>(std::clamp((wake - engine.Now()) * 1000.0 + 1, 0.0, double(kLongestSleepMs)));
+            const int got = SDL_WaitEventTimeout(&e, timeout);
             if (got) SDL_PushEvent(&e);
-            else dirty = true;   // a timed step is due: it may change what is shown
         }
         const Viewport v = Fit(target);
         while (SDL_PollEvent(&e)) {
@@ -172,7 +183,7 @@ int RunWindow(GameOptions options, const SceneTypes& types, const std::string& l
         const double dt = std::min(kMaxStep, (now - last) / freq);
         last = now;
         engine.Tick(dt);
-        if (dirty || !engine.Idle() || moving) {
+        if (dirty || engine.Worked()) {
             renderer.Draw(engine.Root(), Fit(target));
             SDL_RenderPresent(target);
             dirty = false;
