@@ -51,7 +51,10 @@ bool SettingsStore::Open() {
     if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) return false;
     sqlite3_busy_timeout(db_, 2000);
     // WAL with FULL sync: a write that returned survives a crash of the game and a loss of power.
-    if (!Exec("PRAGMA journal_mode=WAL") || !Exec("PRAGMA synchronous=FULL")) return false;
+    // Where the file system cannot share memory between connections (a browser's), SQLite keeps
+    // its rollback journal instead, which FULL sync makes just as durable.
+    if (!Exec("PRAGMA journal_mode=WAL") && !Exec("PRAGMA journal_mode=DELETE")) return false;
+    if (!Exec("PRAGMA synchronous=FULL")) return false;
     if (!Exec("CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)")) return false;
     sqlite3_stmt* read = nullptr;
     if (sqlite3_prepare_v2(db_, "SELECT key, value FROM settings", -1, &read, nullptr) != SQLITE_OK) return false;
@@ -101,7 +104,12 @@ bool SettingsStore::Step(sqlite3_stmt* s) {
         failed_ = true;
         return false;
     }
+    Written();
     return true;
+}
+
+void SettingsStore::Written() {
+    if (transactionDepth_ == 0 && afterWrite) afterWrite();
 }
 
 bool SettingsStore::HasKey(const std::string& key) const { return values_.count(key) != 0; }
@@ -131,7 +139,9 @@ void SettingsStore::DeleteAll() {
     if (db_ && !Exec("DELETE FROM settings")) {
         if (!failed_) Report(std::string("a write failed: ") + sqlite3_errmsg(db_));
         failed_ = true;
+        return;
     }
+    Written();
 }
 
 void SettingsStore::Transaction(const std::function<void()>& writes) {
@@ -151,5 +161,7 @@ void SettingsStore::Transaction(const std::function<void()>& writes) {
         values_ = before;   // memory agrees with the file: nothing of it was stored
         if (!failed_) Report(std::string("a transaction failed: ") + sqlite3_errmsg(db_));
         failed_ = true;
+        return;
     }
+    Written();
 }

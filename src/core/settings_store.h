@@ -31,12 +31,17 @@ public:
     const std::string& SetAside() const { return setAside_; }  // where a damaged file went, if any
     bool Failed() const { return failed_; }                    // a write could not be made durable
 
+    // Runs after every write (or transaction) that reached the file: a backend whose file
+    // system needs an extra step to make it durable (a browser's storage) hooks in here.
+    std::function<void()> afterWrite;
+
 private:
     bool Open();
     void MoveAside(const std::string& why);
     bool Exec(const char* sql);
     bool Step(sqlite3_stmt* statement);
     void Report(const std::string& what);
+    void Written();
 
     std::string path_;
     std::string setAside_;
