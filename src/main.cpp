@@ -20,7 +20,7 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: picquiz [--headless --script FILE|-] [--store FILE] [--assets DIR] [--scene FILE] [--config FILE]\n"
-                 "               [--system-language CODE] [--network on|off]\n");
+                 "               [--system-language CODE] [--network on|off] [--window WxH]\n");
     return 2;
 }
 
@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     GameOptions options;
     options.assets = DefaultAssetsDir(argv[0]);
     bool headless = false;
-    std::string script, language, network;
+    std::string script, language, network, size;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](std::string& out) {
@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
         else if (a == "--config") ok = value(options.config);
         else if (a == "--system-language") ok = value(language);
         else if (a == "--network") ok = value(network) && (network == "on" || network == "off");
+        else if (a == "--window") ok = value(size) && size.find('x') != std::string::npos;
         else ok = false;
         if (!ok) return Usage();
     }
@@ -54,7 +55,11 @@ int main(int argc, char** argv) {
     SceneTypes types;
     RegisterGameTypes(types);
 
-    if (!headless) return RunWindow(options, types, language, network);
+    if (!headless) {
+        WindowOptions window{language, network, 0, 0};
+        if (!size.empty() && std::sscanf(size.c_str(), "%dx%d", &window.width, &window.height) != 2) return Usage();
+        return RunWindow(options, types, window);
+    }
 
     if (options.store.empty()) options.store = ":memory:";
     if (TTF_Init() < 0) std::fprintf(stderr, "picquiz: cannot start the font library: %s\n", TTF_GetError());

@@ -53,7 +53,9 @@ std::string KeyName(SDL_Keycode k) {
 
 }  // namespace
 
-int RunWindow(GameOptions options, const SceneTypes& types, const std::string& language, const std::string& network) {
+int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions& windowOptions) {
+    const std::string& language = windowOptions.language;
+    const std::string& network = windowOptions.network;
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     std::signal(SIGTERM, OnQuitSignal);
@@ -72,7 +74,12 @@ int RunWindow(GameOptions options, const SceneTypes& types, const std::string& l
     SDL_DisplayMode mode;
     int height = 900;
     if (SDL_GetDesktopDisplayMode(0, &mode) == 0) height = std::clamp(mode.h - 120, 480, 1280);
-    SDL_Window* window = SDL_CreateWindow("Picture Quiz", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, height * 9 / 16, height,
+    int width = height * 9 / 16;
+    if (windowOptions.width > 0 && windowOptions.height > 0) {
+        width = windowOptions.width;
+        height = windowOptions.height;
+    }
+    SDL_Window* window = SDL_CreateWindow("Picture Quiz", SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, width, height,
                                           SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
     if (!window) {
         std::fprintf(stderr, "picquiz: cannot open a window: %s\n", SDL_GetError());

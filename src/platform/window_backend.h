@@ -7,5 +7,11 @@
 #include "core/scene_loader.h"
 #include "game.h"
 
+struct WindowOptions {
+    std::string language;       // the system language to report; empty asks the system
+    std::string network;        // "on" or "off" overrides the system's reachability
+    int width = 0, height = 0;  // the window's size in pixels; 0 fits it to the screen
+};
+
 // Runs the game in a window until it is closed; returns the exit status.
-int RunWindow(GameOptions options, const SceneTypes& types, const std::string& language, const std::string& network);
+int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions& window);
