@@ -1,34 +1,166 @@
-// Skeleton: the behaviour of Gameplay_Controller is written here.
+// The play screen's start from the stored progress, the level grid's taps and scroll, the
+// desktop keyboard, and the helpers that the board, answer, hint and move files share.
 #include "gameplay/gameplay_controller.h"
 
-void Gameplay_Controller::Bind(Methods& m) {}
-void Gameplay_Controller::Start() {}
-void Gameplay_Controller::OnKeyboard(const std::string& key) {}
-void Gameplay_Controller::Load() {}
-void Gameplay_Controller::DefinitionPack(int index) {}
-void Gameplay_Controller::ClickOnLevel(int index) {}
-void Gameplay_Controller::Level(int index) {}
-void Gameplay_Controller::DefaultLevel() {}
-void Gameplay_Controller::CentreDoIt() {}
-void Gameplay_Controller::Xray(int i) {}
-void Gameplay_Controller::ShowAnswerText() {}
-void Gameplay_Controller::ActiveHintShowAnswer(bool active) {}
-void Gameplay_Controller::ClickOnKey(int numb) {}
-void Gameplay_Controller::Delete() {}
-void Gameplay_Controller::CompleteAnswer() {}
-void Gameplay_Controller::KeyPoint() {}
-void Gameplay_Controller::HintDeleteKeys() {}
-void Gameplay_Controller::HintShowWords() {}
-void Gameplay_Controller::HintShowAnswer() {}
-void Gameplay_Controller::PlusHint(int hints, int number) {}
-void Gameplay_Controller::PlusHintFromAD() {}
-void Gameplay_Controller::Swipe(bool left) {}
-void Gameplay_Controller::StartingPosition(bool left) {}
-void Gameplay_Controller::JX() {}
-void Gameplay_Controller::CloseJX() {}
-void Gameplay_Controller::ScrollView() {}
-Routine Gameplay_Controller::DOIT(int hints, int number) { co_return; }
-Routine Gameplay_Controller::Delay1(int index) { co_return; }
-Routine Gameplay_Controller::Delay2() { co_return; }
-Routine Gameplay_Controller::Delay3(int numb) { co_return; }
-Levels& Gameplay_Controller::CurrentLevel() { static Levels none; return none; }
+#include <algorithm>
+#include <string>
+
+#include "core/button.h"
+#include "core/engine.h"
+#include "core/input.h"
+#include "gameplay/level_configuration.h"
+#include "menus/decor_controller.h"
+#include "popups/popups_controller.h"
+#include "popups/vibrator.h"
+
+namespace {
+
+constexpr int kLevelsPerPack = 4;   // the grid index and the moves both count four per pack
+constexpr int kGridRow = 237;       // content height of one pack's row of cards
+
+std::string PackKey(const char* name, int pack) { return name + std::to_string(pack); }
+
+}  // namespace
+
+void Gameplay_Controller::Bind(Methods& m) {
+    m.AddInt("ClickOnKey", [this](int i) { ClickOnKey(i); });
+    m.Add("Delete", [this] { Delete(); });
+    m.Add("HintDeleteKeys", [this] { HintDeleteKeys(); });
+    m.Add("HintShowWords", [this] { HintShowWords(); });
+    m.Add("HintShowAnswer", [this] { HintShowAnswer(); });
+    m.Add("PlusHintFromAD", [this] { PlusHintFromAD(); });
+    m.AddInt("ClickOnLevel", [this](int i) { ClickOnLevel(i); });
+    m.AddInt("DefinitionPack", [this](int i) { DefinitionPack(i); });
+    m.AddInt("Level", [this](int i) { Level(i); });
+    m.Add("ScrollView", [this] { ScrollView(); });
+    m.Add("JX", [this] { JX(); });
+    m.Add("CloseJX", [this] { CloseJX(); });
+}
+
+void Gameplay_Controller::Start() {
+    SettingsStore& store = engine->Store();
+    if (store.HasKey("NowLevel")) {
+        lvlID = store.GetInt("NowLevel");
+        packNumb = store.GetInt("NowPack");
+        // A catalogue that changed since the level was stored may no longer hold it: the
+        // player then resumes on the first level rather than on a record that is not there.
+        if (!HasLevel(packNumb, lvlID)) {
+            packNumb = 0;
+            lvlID = 0;
+        }
+        Level(lvlID);
+        lastPackNumb = store.GetInt("lastPackNumb", 0);
+        scrollTrue = true;
+        ScrollView();
+    } else {
+        Level(0);
+    }
+    if (store.HasKey("KeyPoint")) {
+        keyPoint = store.GetInt("KeyPoint");
+        PaintKeyPoints();
+    }
+    engine->StartRoutine(DOIT(1000, 4));
+    auto& packs = bridge->LEVELS->pack;
+    for (std::size_t i = 0; i < packs.size(); ++i)
+        packs[i].completeCount = store.GetInt(PackKey("CompleteCount", static_cast<int>(i)), 0);
+}
+
+void Gameplay_Controller::OnKeyboard(const std::string& key) {
+    if (!PlayScreenInFront()) return;
+    if (key == "Backspace") {
+        // The delete key belongs to the keyboard: a solved level shows its answer, not an input.
+        if (Keyboard && Keyboard->ActiveInHierarchy()) Delete();
+    } else if (key == "Right" || key == "Left") {
+        // The right arrow brings in the next level, as a finger moving leftwards does.
+        if (swipe) Swipe(key == "Right");
+    } else if (key.size() == 1) {
+        const char c = key[0];
+        const std::size_t keys = std::min(keyboardArray.size(), lettersInKeyboard.size());
+        for (std::size_t i = 0; i < keys; ++i) {
+            Node* k = lettersInKeyboard[i];
+            if (keyboardArray[i] == c && k->ActiveInHierarchy() && k->button && k->button->interactable) {
+                ClickOnKey(static_cast<int>(i));
+                return;
+            }
+        }
+    }
+}
+
+void Gameplay_Controller::Load() {
+    SettingsStore& store = engine->Store();
+    Levels& level = CurrentLevel();
+    const std::string at = std::to_string(packNumb) + " " + std::to_string(lvlID);
+    if (store.HasKey("Complete" + at)) level.levelComplete = true;
+    if (store.HasKey("hintShowWordsLevel" + at)) level.hintShowWordsLevel = true;
+    if (store.HasKey("hintDeleteButtonsLevel" + at)) level.hintDeleteButtonsLevel = true;
+}
+
+void Gameplay_Controller::DefinitionPack(int index) {
+    packNumb = (index - 1) / kLevelsPerPack;
+    lvlID = (index - 1) % kLevelsPerPack;
+}
+
+void Gameplay_Controller::ClickOnLevel(int index) {
+    lastPackNumb = packNumb;
+    lastLlvID = lvlID;
+    DefinitionPack(index);
+    const std::string key = "Unlock" + std::to_string(packNumb) + " " + std::to_string(lvlID);
+    // The developer panel unlocks whole grids; a card past the catalogue still has no level.
+    if (index >= 1 && HasLevel(packNumb, lvlID) && engine->Store().HasKey(key)) {
+        Level(lvlID);
+    } else {
+        packNumb = lastPackNumb;
+        lvlID = lastLlvID;
+    }
+}
+
+void Gameplay_Controller::ScrollView() {
+    if (!scrollTrue || lastPackNumb <= 2 || !scrollView) return;
+    // The pack after the last one is stored when the last pack is completed; its row is the
+    // last one of the grid.
+    const int packs = bridge && bridge->LEVELS ? static_cast<int>(bridge->LEVELS->pack.size()) : 0;
+    const int newest = packs > 0 ? std::min(lastPackNumb, packs - 1) : lastPackNumb;
+    float target = static_cast<float>(kGridRow * newest - 2 * kGridRow);
+    // Never past the end of the grid, so that its last row does not float over empty space.
+    if (Node* view = scrollView->Parent(); view && view->scroll && view->scroll->content == scrollView)
+        target = std::min(target, Input::ContentHeight(*view));
+    engine->Tween(*scrollView, TweenProperty::AnchoredY, target, speed, {.snap = true, .onComplete = {}});
+    scrollTrue = false;
+}
+
+Levels& Gameplay_Controller::CurrentLevel() { return LevelOf(packNumb, lvlID); }
+
+bool Gameplay_Controller::HasLevel(int pack, int level) const {
+    if (!bridge || !bridge->LEVELS) return false;
+    const auto& packs = bridge->LEVELS->pack;
+    return pack >= 0 && pack < static_cast<int>(packs.size()) && level >= 0 &&
+           level < static_cast<int>(packs[pack].levels.size());
+}
+
+Levels& Gameplay_Controller::LevelOf(int pack, int level) { return bridge->LEVELS->pack[pack].levels[level]; }
+
+int Gameplay_Controller::FaceIndex(char c) const {
+    for (std::size_t j = 0; j < alphabet.size(); ++j)
+        if (alphabet[j] == c) return static_cast<int>(j);
+    return -1;
+}
+
+int Gameplay_Controller::TargetLevel(bool left) const {
+    if (left) return lvlID == 3 ? 0 : lvlID + 1;
+    return lvlID == 0 ? 3 : lvlID - 1;
+}
+
+float Gameplay_Controller::PopSeconds() const { return bridge && bridge->DECOR ? bridge->DECOR->speed : speed; }
+
+bool Gameplay_Controller::SoundOn() const { return bridge && bridge->POPUP && bridge->POPUP->sound && bridge->SOUND; }
+
+void Gameplay_Controller::Buzz() {
+    if (bridge && bridge->POPUP && bridge->POPUP->vibration) Vibrator::Vibrate(*engine, 50);
+}
+
+bool Gameplay_Controller::PlayScreenInFront() const {
+    if (!node->ActiveInHierarchy()) return false;
+    if (bridge && bridge->DECOR && (!bridge->DECOR->canTouch || bridge->DECOR->choseNumb != 3)) return false;
+    if (bridge && bridge->POPUP && (bridge->POPUP->activePopup || bridge->POPUP->activePopupinPopup)) return false;
+    return true;
+}

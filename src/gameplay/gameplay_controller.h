@@ -120,4 +120,22 @@ public:
     Routine Delay3(int numb);
 
     Levels& CurrentLevel();     // the record of level lvlID of pack packNumb
+
+private:
+    // Small helpers shared by the board, the answer, the hints and the moves.
+    bool HasLevel(int pack, int level) const;           // the catalogue holds that level
+    Levels& LevelOf(int pack, int level);               // its record (HasLevel must hold)
+    int FaceIndex(char c) const;                         // index in alphabet, or -1
+    int TargetLevel(bool left) const;                    // the neighbour a move slides to
+    float PopSeconds() const;                            // the pop and flash duration of the bar
+    bool SoundOn() const;
+    void Buzz();                                         // a short vibration, if vibration is on
+    void PaintKey(int i, bool usable);                   // key i and its face, usable or used
+    void MarkSpaces();
+    void TintHint(Node* hint, bool active);
+    Node* HintPart(Node* hint, const char* path) const;  // a child of a hint button, or null
+    void ShowCounter(Node* text, int count);
+    void LayoutAnswer(int n);                            // centres the slot rows for n slots
+    void PaintKeyPoints();                               // the key-point text and bar
+    bool PlayScreenInFront() const;                      // desktop keys reach the board
 };
