@@ -8,12 +8,14 @@
 #include "core/engine.h"
 #include "core/scene_loader.h"
 #include "core/settings_store.h"
+#include "core/simulated_ads.h"
 
 struct GameOptions {
     std::string assets;         // the built assets folder
     std::string scene;          // the scene file; empty: assets/scene/main.json
     std::string store;          // the store file
     std::string config;         // the configuration file; empty: assets/config.json
+                                // (a "base" key names a file, next to it, whose keys it changes)
 };
 
 class Game {
@@ -24,11 +26,13 @@ public:
 
     Engine& engine() { return *engine_; }
     SettingsStore& store() { return *store_; }
+    SimulatedAds& ads() { return *ads_; }      // the stand-in ad networks the game runs with
     const GameOptions& options() const { return options_; }
 
 private:
     GameOptions options_;
     std::unique_ptr<SettingsStore> store_;
+    std::unique_ptr<SimulatedAds> ads_;     // outlives the engine, whose controllers hold its ad objects
     std::unique_ptr<Engine> engine_;
 };
 

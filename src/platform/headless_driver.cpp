@@ -145,6 +145,7 @@ nlohmann::ordered_json HeadlessDriver::Dump() const {
                        {"network", platform_->network.reachable},
                        {"quit", platform_->application.quit}};
     }
+    if (const AdSteering* steering = engine_.Ads().steering) j["ads"] = steering->Describe();
     return j;
 }
 
@@ -251,6 +252,14 @@ std::string HeadlessDriver::Execute(const std::string& raw) {
     } else if (cmd == "screenshot") {
         if (args != 1) return "screenshot needs a file";
         if (!Screenshot(w[1])) return std::string("cannot write the screenshot ") + w[1] + ": " + SDL_GetError();
+    } else if (cmd == "ad") {
+        // "ad primary|secondary FORMAT ready|empty|fail|auto" steers a format's loads;
+        // "ad finish|skip|fail" ends the ad on screen.
+        AdSteering* steering = engine_.Ads().steering;
+        if (!steering) return "the ad networks of this game cannot be steered";
+        if (args == 1) return steering->EndShownAd(w[1]);
+        if (args == 3) return steering->Steer(w[1], w[2], w[3]);
+        return "ad needs primary|secondary FORMAT ready|empty|fail|auto, or finish|skip|fail";
     } else if (cmd == "quit") {
         if (args != 0) return "quit takes nothing";
         quit_ = true;
