@@ -154,3 +154,36 @@ TEST(LocalizationStart, TheFrameStandsOnTheChosenLanguageAtStart) {
 }
 
 }  // namespace
+
+namespace {
+
+// The same choice on the whole game: the bottom bar that the menus lay out, labelled at start.
+TEST(LocalizationStart, TheGamesBottomBarIsLabelledInTheStartLanguage) {
+    struct Case {
+        const char* system;
+        std::optional<int> stored;
+        bool russian;
+    };
+    for (const Case& c : {Case{"uk", std::nullopt, true}, Case{"be", std::nullopt, true}, Case{"ru", std::nullopt, true},
+                          Case{"en", std::nullopt, false}, Case{"ru", 2, false}}) {
+        SCOPED_TRACE(c.system);
+        TempDir dir;
+        const std::string store = dir.File("store.db");
+        if (c.stored) SettingsStore(store).SetInt("Language", *c.stored);
+        GameOptions o;
+        o.store = store;
+        auto g = StartGame(o, {}, [&](ScriptedPlatform& p) { p.language.code = c.system; });
+        ASSERT_TRUE(g->game) << g->error;
+        ASSERT_EQ(g->Run("wait 1"), "");
+        std::vector<std::string> labels;
+        for (const char* b : {"Settings Button", "Levels Button", "Gameplay Button", "Hint Button"}) {
+            const Node* text = g->engine().Find(std::string("Bar/") + b + "/Text");
+            ASSERT_NE(text, nullptr) << b;
+            labels.push_back(text->text->value);
+        }
+        EXPECT_EQ(labels, c.russian ? kRussian : kEnglish);
+        EXPECT_EQ(g->game->store().HasKey("Language"), c.stored.has_value());
+    }
+}
+
+}  // namespace

@@ -120,7 +120,7 @@ TEST(PopupsNotices, TheFullNoConnectionPopupOpensWithItsTextsAndClosesFromItsCon
         const bool ru = std::string(language) == "be";
         EXPECT_EQ(Label(*g, "Popups/Internet/Text Title"), ru ? "Нет соединения" : "No connection");
         EXPECT_EQ(Label(*g, "Popups/Internet/Text"),
-                  ru ? "Проверьте подключение к интернету и попробуйте ещё раз." : "Check your internet connection and try again.");
+                  ru ? "Проверьте подключение к сети и попробуйте снова." : "Check your internet connection and try again.");
         EXPECT_EQ(P(*g).activePopup, &N(*g, "Popups/Internet"));
         EXPECT_FALSE(P(*g).offer);
         ASSERT_EQ(g->Run("tap Popups/Internet/Ok Button\nwait 0.5"), "");
