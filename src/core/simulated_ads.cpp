@@ -467,7 +467,7 @@ void SimulatedAds::Paint() {
     Say(line_, house.line);
     Say(caption_, f.primary ? "Primary network · " + f.caption : "Secondary network · " + f.caption);
     std::string status;
-    if (f.rewarded) status = shown_.complete ? "Reward earned! Close the ad to go on." : "Reward in " + Seconds(left) + " s";
+    if (f.rewarded) status = shown_.complete ? "Reward earned!" : "Reward in " + Seconds(left) + " s";
     else if (!closable) status = "You can close the ad in " + Seconds(f.skipAfter - elapsed) + " s";
     else status = shown_.complete ? "Thanks for watching" : "You can close the ad now";
     Say(status_, status);
