@@ -1,4 +1,7 @@
-// Skeleton: the behaviour of Custom_Button is written here.
+// A guarded button: a tap made while two or more fingers rest on the screen is a pinch or a
+// stray palm, not a choice, so it runs nothing.
 #include "menus/custom_button.h"
 
-void Custom_Button::OnPointerClick(int touches) {}
+void Custom_Button::OnPointerClick(int touches) {
+    if (touches <= 1) Press();
+}

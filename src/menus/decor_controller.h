@@ -3,6 +3,7 @@
 // and the level grid's cards.
 #pragma once
 
+#include <functional>
 #include <vector>
 
 #include "core/bridge_configuration.h"
@@ -36,22 +37,53 @@ public:
     const char* ClassName() const override { return "Decor_Controller"; }
     void Reflect(Fields& f) override;
     void Bind(Methods& m) override;
-    void Start() override;
+    void Start() override;      // unlocks the first pack and fills the level grid
 
     // The bar.
-    void LevelsButton();
-    void GameplayButton();
-    void HintsButton();
-    void ButtonAnimationClose();
-    void ButtonAnimation();
+    void LevelsButton();        // to the level panel, from wherever the screen stands
+    void GameplayButton();      // to the play panel
+    void HintsButton();         // opens the hint-information panel over the play panel
+    void ButtonAnimationClose();    // the selected button loses its highlight
+    void ButtonAnimation();         // the selected button gains it, and the block jumps under it
     // The overlays.
-    void SettingsButton();
-    void CloseSettings2();
-    void CloseSettings();
-    void HintInfo();
-    void CloseHints();
+    void SettingsButton();      // opens the settings overlay over the present panel
+    void CloseSettings2();      // closes the overlay with its animation and gives the highlight back
+    void CloseSettings();       // gives the highlight back and leaves the overlay's objects alone
+    void HintInfo();            // toggles the hint-information panel between compact and expanded
+    void CloseHints();          // hides the hint-information panel; the bar keeps its highlight
     // The level grid.
-    void Levels();
+    void Levels();              // brings every open or completed card up to date from the store
 
     Routine SettingsButton1();
+
+    // The hint-information panel's anchored X in its three places.
+    static constexpr float kHintsHidden = 281;
+    static constexpr float kHintsCompact = 167;
+    static constexpr float kHintsExpanded = -145;
+    static constexpr double kOverlaySeconds = 0.2;
+
+private:
+    // Motion helpers: every anchored move snaps to whole units. A missing node is skipped, and a
+    // completion that would hang on it runs at once, so that the bar never stays locked.
+    void Place(Node* n, float x);
+    void Slide(Node* n, float x, std::function<void()> done = {});
+    void MoveX(Node* n, float x, double seconds, std::function<void()> done = {});
+    void Fade(Node* n, float alpha, double seconds, std::function<void()> done = {});
+    void ScaleTo(Node* n, float scale, double seconds, std::function<void()> done = {});
+    void ResetPanel(Node* n);
+    static void Show(Node* n, bool on);
+    static float Width(const Node* n);
+    // Hides the hint-information panel and its dimmer in their resting look (X 281, alpha 0), so
+    // that the next opening slides and fades in rather than popping up.
+    void RestHints();
+    void RestSettings();
+    void PanelsLocalization();
+    void ClosePopup();
+    bool Offer() const;
+    void ShowProgress(int completed, int total);
+
+    // A closing animation's completion only hides an overlay that has not been opened again
+    // since it started; without this a quick reopen would vanish when the old fade ends.
+    int hintsOpenings_ = 0;
+    int settingsOpenings_ = 0;
 };

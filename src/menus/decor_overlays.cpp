@@ -1,0 +1,72 @@
+// The two overlays over the panels: the settings overlay (opened from the bar, remembering the
+// panel beneath so that closing gives the highlight back) and the hint-information panel's
+// expand toggle and close.
+#include "core/engine.h"
+#include "menus/decor_controller.h"
+#include "popups/popups_controller.h"
+
+void Decor_Controller::SettingsButton() { engine->StartRoutine(SettingsButton1()); }
+
+Routine Decor_Controller::SettingsButton1() {
+    // An open notice goes first; the overlay opens once its closing tweens are over.
+    if (Offer()) {
+        ClosePopup();
+        co_await engine->Wait(bridge->POPUP->speedPopups + 0.01);
+    }
+    // Checked after the wait: a slide or another settings tap may have come in meanwhile.
+    if (!canTouch || choseNumb == 1) co_return;
+
+    ButtonAnimationClose();
+    memorizationChose = choseNumb;
+    ++settingsOpenings_;
+
+    Show(SettingsFade, true);
+    Fade(SettingsFade, 1, kOverlaySeconds);
+    Show(SettingsPopup, true);
+    if (SettingsPopup) SettingsPopup->scale = 0;
+    ScaleTo(SettingsPopup, 1, kOverlaySeconds);
+
+    choseNumb = 1;
+    ButtonAnimation();
+    if (bridge && bridge->POPUP) bridge->POPUP->SettingsLocalization();
+}
+
+void Decor_Controller::CloseSettings2() {
+    ButtonAnimationClose();
+    Fade(SettingsFade, 0, kOverlaySeconds);
+    const int opening = settingsOpenings_;
+    ScaleTo(SettingsPopup, 0, kOverlaySeconds, [this, opening] {
+        if (opening == settingsOpenings_) RestSettings();
+    });
+    // Before the overlay has ever opened there is no panel to go back to: the bar stays put.
+    if (memorizationChose >= 2 && memorizationChose <= 4) choseNumb = memorizationChose;
+    ButtonAnimation();
+}
+
+void Decor_Controller::CloseSettings() {
+    ButtonAnimationClose();
+    if (memorizationChose >= 2 && memorizationChose <= 4) choseNumb = memorizationChose;
+    ButtonAnimation();
+}
+
+void Decor_Controller::HintInfo() {
+    if (click) {
+        MoveX(hints, kHintsExpanded, kOverlaySeconds);
+        if (hintInfoButton) hintInfoButton->rotation = 180;
+        click = false;
+    } else {
+        click = true;
+        MoveX(hints, kHintsCompact, kOverlaySeconds);
+        if (hintInfoButton) hintInfoButton->rotation = 0;
+    }
+}
+
+void Decor_Controller::CloseHints() {
+    MoveX(hints, kHintsHidden, kOverlaySeconds);
+    const int opening = hintsOpenings_;
+    Fade(darkFromHints, 0, kOverlaySeconds, [this, opening] {
+        if (opening != hintsOpenings_) return;
+        Show(darkFromHints, false);
+        Show(hints, false);
+    });
+}
