@@ -72,17 +72,20 @@ int main(int argc, char** argv) {
         std::fprintf(stderr, "picquiz: %s\n", error.c_str());
         return 1;
     }
-    HeadlessDriver driver(game->engine(), &platform, std::cout);
     int status = 0;
-    if (script.empty() || script == "-") {
-        status = driver.Run(std::cin, std::cerr);
-    } else {
-        std::ifstream in(script);
-        if (!in) {
-            std::fprintf(stderr, "picquiz: %s: cannot open the script\n", script.c_str());
-            return 2;
+    {
+        // The driver draws with fonts: it goes before the game and the font library do.
+        HeadlessDriver driver(game->engine(), &platform, std::cout);
+        if (script.empty() || script == "-") {
+            status = driver.Run(std::cin, std::cerr);
+        } else {
+            std::ifstream in(script);
+            if (!in) {
+                std::fprintf(stderr, "picquiz: %s: cannot open the script\n", script.c_str());
+                return 2;
+            }
+            status = driver.Run(in, std::cerr);
         }
-        status = driver.Run(in, std::cerr);
     }
     game.reset();
     TTF_Quit();

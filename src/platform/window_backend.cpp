@@ -13,6 +13,7 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <memory>
 
 #include "core/renderer.h"
 #include "platform/desktop_platform.h"
@@ -118,7 +119,7 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
     Engine& engine = game->engine();
     const std::string fontDir =
         engine.Config().contains("fontDir") ? engine.Config()["fontDir"].get<std::string>() : "/usr/share/fonts/truetype/dejavu";
-    Renderer renderer(target, options.assets, fontDir);
+    auto renderer = std::make_unique<Renderer>(target, options.assets, fontDir);
 
     Uint64 last = SDL_GetPerformanceCounter();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -191,11 +192,13 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
         last = now;
         engine.Tick(dt);
         if (dirty || engine.Worked()) {
-            renderer.Draw(engine.Root(), Fit(target));
+            renderer->Draw(engine.Root(), Fit(target));
             SDL_RenderPresent(target);
             dirty = false;
         }
     }
+    // Textures and fonts go before the renderer and the font library that made them.
+    renderer.reset();
     game.reset();
     SDL_DestroyRenderer(target);
     SDL_DestroyWindow(window);
