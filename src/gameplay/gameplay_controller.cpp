@@ -161,6 +161,10 @@ void Gameplay_Controller::Buzz() {
 bool Gameplay_Controller::PlayScreenInFront() const {
     if (!node->ActiveInHierarchy()) return false;
     if (bridge && bridge->DECOR && (!bridge->DECOR->canTouch || bridge->DECOR->choseNumb != 3)) return false;
-    if (bridge && bridge->POPUP && (bridge->POPUP->activePopup || bridge->POPUP->activePopupinPopup)) return false;
+    if (bridge && bridge->POPUP) {
+        const Popups_Controller& popups = *bridge->POPUP;
+        if (popups.activePopup || popups.activePopupinPopup) return false;
+        if (popups.noConnect && popups.noConnect->ActiveInHierarchy()) return false;
+    }
     return true;
 }
