@@ -1,0 +1,306 @@
+// The browser page and its loop.
+//
+// The loop is the browser's animation frame (emscripten_set_main_loop at 0 fps). Each frame:
+// handle every waiting event (pointer, touch, keys, canvas size), advance the clock by the time
+// that passed (capped, so a tab that was in the background does not jump the game), and draw
+// only if something changed or moves: the canvas keeps its last picture otherwise.
+//
+// Before the first frame of play the saved game is read back from IndexedDB; the store's file
+// lives in that folder, and every durable write is followed by a write-out to IndexedDB.
+//
+// The page can ask about the running game through Module.picquiz (see picquiz_probe below):
+// read-only, for the browser test and for looking at the game from the developer tools.
+#include "platform/web_backend.h"
+
+#include <SDL.h>
+#include <SDL_ttf.h>
+#include <emscripten.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <memory>
+#include <string>
+
+#include <nlohmann/json.hpp>
+
+#include "core/input.h"
+#include "core/renderer.h"
+#include "gameplay/gameplay_controller.h"
+#include "platform/desktop_platform.h"
+#include "platform/web_platform.h"
+
+namespace {
+
+constexpr double kMaxStep = 0.1;
+constexpr const char* kSaveDir = "/save";
+// The page ships its own copies of the fonts (see web/CMakeLists.txt): the machine's font
+// folder named in the configuration does not exist in the browser.
+constexpr const char* kFontDir = "/fonts";
+
+struct WebPage {
+    GameOptions options;
+    const SceneTypes* types = nullptr;
+    SDL_Window* window = nullptr;
+    SDL_Renderer* target = nullptr;
+    std::unique_ptr<MixerAudio> audio;
+    BrowserVibration vibration;
+    BrowserNetwork network;
+    BrowserLanguage language;
+    BrowserStoreApp storeApp;
+    BrowserApplication app;
+    std::unique_ptr<Game> game;
+    std::unique_ptr<Renderer> renderer;
+    double lastMs = 0;
+    bool dirty = true;
+};
+
+// The page outlives main(), which returns once the loop is set up; the probe, called from the
+// page's JavaScript, has no other way to reach it.
+WebPage* page = nullptr;
+
+EM_JS(void, JsStarted, (), {
+    if (typeof Module['onGameStarted'] === 'function') Module['onGameStarted']();
+});
+
+EM_JS(void, JsFailed, (const char* message), {
+    var text = UTF8ToString(message);
+    if (typeof Module['onGameFailed'] === 'function') Module['onGameFailed'](text);
+});
+
+EM_JS(void, JsInstallProbe, (), {
+    var ask = function(what, arg) {
+        var out = Module.ccall('picquiz_probe', 'string', ['string', 'string'], [what, arg || '']);
+        return out ? JSON.parse(out) : null;
+    };
+    Module['picquiz'] = {
+        node: function(path) { return ask('node', path); },
+        level: function() { return ask('level'); },
+        state: function() { return ask('state'); }
+    };
+});
+
+Viewport Fit(SDL_Renderer* r) {
+    int w = 0, h = 0;
+    SDL_GetRendererOutputSize(r, &w, &h);
+    Viewport v;
+    v.scale = std::min(w / 720.0f, h / 1280.0f);
+    v.left = (w - 720 * v.scale) / 2;
+    v.top = (h - 1280 * v.scale) / 2;
+    v.outputWidth = w;
+    v.outputHeight = h;
+    return v;
+}
+
+// Output pixels to reference-screen pixels (bottom left, y up).
+Vec2 ToScreen(const Viewport& v, float px, float py) { return {(px - v.left) / v.scale, 1280.0f - (py - v.top) / v.scale}; }
+
+// SDL reports the mouse in CSS pixels of the canvas; the renderer draws in device pixels.
+Vec2 MouseToScreen(const WebPage& p, const Viewport& v, int x, int y) {
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(p.window, &ww, &wh);
+    return ToScreen(v, x * float(v.outputWidth) / std::max(ww, 1), y * float(v.outputHeight) / std::max(wh, 1));
+}
+
+std::string KeyName(SDL_Keycode k) {
+    if (k >= SDLK_a && k <= SDLK_z) return std::string(1, static_cast<char>('A' + (k - SDLK_a)));
+    if (k == SDLK_2 || k == SDLK_KP_2) return "2";
+    if (k == SDLK_7 || k == SDLK_KP_7) return "7";
+    if (k == SDLK_BACKSPACE) return "Backspace";
+    if (k == SDLK_LEFT) return "Left";
+    if (k == SDLK_RIGHT) return "Right";
+    return {};
+}
+
+bool StartGame(WebPage& p) {
+    p.audio = std::make_unique<MixerAudio>(p.options.assets + "/sounds");
+    Platform platform{p.audio.get(), &p.vibration, &p.network, &p.language, &p.storeApp, &p.app};
+    std::string error;
+    p.game = Game::Start(p.options, *p.types, platform, error);
+    if (!p.game) {
+        std::fprintf(stderr, "picquiz: %s\n", error.c_str());
+        JsFailed(error.c_str());
+        return false;
+    }
+    p.game->store().afterWrite = [] { save_folder::Sync(); };
+    // The start-up hooks may already have written (the first pack unlocked, a damaged file set
+    // aside) before the hook was in place.
+    save_folder::Sync();
+    p.renderer = std::make_unique<Renderer>(p.target, p.options.assets, kFontDir);
+    p.lastMs = emscripten_get_now();
+    p.dirty = true;
+    JsStarted();
+    return true;
+}
+
+void HandleEvent(WebPage& p, Engine& engine, const Viewport& v, const SDL_Event& e) {
+    switch (e.type) {
+        case SDL_MOUSEBUTTONDOWN:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                engine.Pointer().PointerDown(0, MouseToScreen(p, v, e.button.x, e.button.y));
+            break;
+        case SDL_MOUSEMOTION:
+            if (e.motion.which != SDL_TOUCH_MOUSEID && (e.motion.state & SDL_BUTTON_LMASK))
+                engine.Pointer().PointerMove(0, MouseToScreen(p, v, e.motion.x, e.motion.y));
+            break;
+        case SDL_MOUSEBUTTONUP:
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
+                engine.Pointer().PointerUp(0, MouseToScreen(p, v, e.button.x, e.button.y));
+            break;
+        case SDL_FINGERDOWN:
+        case SDL_FINGERMOTION:
+        case SDL_FINGERUP: {
+            // Each finger is its own pointer, so the game counts the fingers on the screen.
+            const Vec2 at = ToScreen(v, e.tfinger.x * v.outputWidth, e.tfinger.y * v.outputHeight);
+            const int id = 1000 + static_cast<int>(e.tfinger.fingerId & 0xffff);
+            if (e.type == SDL_FINGERDOWN) engine.Pointer().PointerDown(id, at);
+            if (e.type == SDL_FINGERMOTION) engine.Pointer().PointerMove(id, at);
+            if (e.type == SDL_FINGERUP) engine.Pointer().PointerUp(id, at);
+            break;
+        }
+        case SDL_KEYDOWN: {
+            const std::string key = KeyName(e.key.keysym.sym);
+            if (!key.empty() && !e.key.repeat)
+                for (auto& c : engine.Controllers()) c->OnKeyboard(key);
+            break;
+        }
+        default: break;
+    }
+}
+
+void Frame(void* arg) {
+    WebPage& p = *static_cast<WebPage*>(arg);
+    if (!p.game) {
+        // Events that came before the game (a tap on the loading screen) belong to nothing.
+        SDL_Event e;
+        while (SDL_PollEvent(&e)) {
+        }
+        if (!save_folder::Ready()) return;
+        if (!StartGame(p)) {
+            emscripten_cancel_main_loop();
+            return;
+        }
+    }
+    Engine& engine = p.game->engine();
+    const Viewport v = Fit(p.target);
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        p.dirty = true;
+        HandleEvent(p, engine, v, e);
+    }
+    const double now = emscripten_get_now();
+    const double dt = std::clamp((now - p.lastMs) / 1000.0, 0.0, kMaxStep);
+    p.lastMs = now;
+    engine.Tick(dt);
+    if (p.dirty || engine.Worked()) {
+        p.renderer->Draw(engine.Root(), Fit(p.target));
+        SDL_RenderPresent(p.target);
+        p.dirty = false;
+    }
+    if (p.app.QuitRequested()) {
+        // Ending the game on a phone closes it; in a tab the nearest thing is a fresh start,
+        // after the store's last write has reached IndexedDB.
+        emscripten_cancel_main_loop();
+        p.renderer.reset();
+        p.game.reset();
+        save_folder::RestartWhenSynced();
+    }
+}
+
+nlohmann::json ProbeNode(const WebPage& p, const std::string& path) {
+    if (!p.game) return nullptr;
+    const Node* n = p.game->engine().Find(path);
+    if (!n) return nullptr;
+    // The node's rectangle in CSS pixels from the canvas's top left, where the page's events land.
+    const Viewport v = Fit(p.target);
+    int ww = 1, wh = 1;
+    SDL_GetWindowSize(p.window, &ww, &wh);
+    const float cssX = float(ww) / std::max(v.outputWidth, 1), cssY = float(wh) / std::max(v.outputHeight, 1);
+    const Rect r = Input::ScreenRect(*n);
+    nlohmann::json j;
+    j["path"] = path;
+    j["shown"] = n->ActiveInHierarchy();
+    j["rect"] = {(v.left + r.left * v.scale) * cssX, (v.top + (1280.0f - r.bottom - r.height) * v.scale) * cssY,
+                 r.width * v.scale * cssX, r.height * v.scale * cssY};
+    if (n->image) j["sprite"] = n->image->sprite.name;
+    if (n->text) j["text"] = n->text->value;
+    if (n->button) j["interactable"] = n->button->interactable;
+    return j;
+}
+
+nlohmann::json ProbeLevel(const WebPage& p) {
+    if (!p.game) return nullptr;
+    auto* g = p.game->engine().Get<Gameplay_Controller>();
+    if (!g) return nullptr;
+    const Levels& level = g->CurrentLevel();
+    nlohmann::json keys = nlohmann::json::array();
+    for (const Node* k : g->lettersInKeyboard) keys.push_back(k ? k->Path() : "");
+    return {{"pack", g->packNumb},
+            {"level", g->lvlID},
+            {"answer", level.trueAnswer},
+            {"keyboard", level.KeyboardUP + level.KeyboardDOWN},
+            {"keys", keys}};
+}
+
+nlohmann::json ProbeState(const WebPage& p) {
+    nlohmann::json j;
+    j["started"] = p.game != nullptr;
+    if (!p.game) return j;
+    Engine& engine = p.game->engine();
+    j["idle"] = engine.Idle();
+    j["store"] = p.game->store().All();
+    j["storePath"] = p.game->store().Path();
+    return j;
+}
+
+}  // namespace
+
+// Read-only answers about the running game, as JSON ("null" when there is nothing to say):
+// "node" PATH: shown, sprite, text and the rectangle in CSS pixels of the canvas; "level": the
+// current level's pack, index, answer, key faces and key node paths; "state": started, idle and
+// the store. Valid until the next call.
+extern "C" EMSCRIPTEN_KEEPALIVE const char* picquiz_probe(const char* what, const char* arg) {
+    static std::string out;
+    nlohmann::json j;
+    const std::string w = what ? what : "";
+    if (page && w == "node") j = ProbeNode(*page, arg ? arg : "");
+    else if (page && w == "level") j = ProbeLevel(*page);
+    else if (page && w == "state") j = ProbeState(*page);
+    out = j.dump();
+    return out.c_str();
+}
+
+int RunWeb(GameOptions options, const SceneTypes& types) {
+    SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) < 0) {
+        std::fprintf(stderr, "picquiz: cannot use the canvas: %s\n", SDL_GetError());
+        JsFailed(SDL_GetError());
+        return 1;
+    }
+    if (TTF_Init() < 0) std::fprintf(stderr, "picquiz: cannot start the font library: %s\n", TTF_GetError());
+
+    auto* p = new WebPage();
+    p->options = std::move(options);
+    p->options.store = std::string(kSaveDir) + "/settings.db";
+    p->types = &types;
+    // Resizable and high-DPI: the canvas takes its size from the page's CSS, in device pixels.
+    p->window = SDL_CreateWindow("Picture Quiz", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 360, 640,
+                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (!p->window) {
+        std::fprintf(stderr, "picquiz: cannot use the canvas: %s\n", SDL_GetError());
+        JsFailed(SDL_GetError());
+        return 1;
+    }
+    p->target = SDL_CreateRenderer(p->window, -1, SDL_RENDERER_ACCELERATED);
+    if (!p->target) p->target = SDL_CreateRenderer(p->window, -1, SDL_RENDERER_SOFTWARE);
+    if (!p->target) {
+        std::fprintf(stderr, "picquiz: cannot draw on the canvas: %s\n", SDL_GetError());
+        JsFailed(SDL_GetError());
+        return 1;
+    }
+    SDL_SetRenderDrawBlendMode(p->target, SDL_BLENDMODE_BLEND);
+    page = p;
+    JsInstallProbe();
+    save_folder::Mount(kSaveDir);
+    emscripten_set_main_loop_arg(Frame, p, 0, 0);
+    return 0;
+}

@@ -1,0 +1,104 @@
+// Web facades. The JavaScript halves live in EM_JS blocks next to the C++ that calls them.
+#include "platform/web_platform.h"
+
+#include <emscripten.h>
+
+#include <cctype>
+#include <cstdlib>
+
+namespace {
+
+EM_JS(void, JsVibrate, (int ms), {
+    if (typeof navigator !== 'undefined' && navigator.vibrate) navigator.vibrate(ms);
+});
+
+EM_JS(int, JsOnLine, (), {
+    // A browser that does not know says nothing; the game then assumes the network is there.
+    return (typeof navigator === 'undefined' || navigator.onLine !== false) ? 1 : 0;
+});
+
+EM_JS(char*, JsLanguage, (), {
+    var list = (typeof navigator !== 'undefined' && navigator.languages && navigator.languages.length)
+                   ? navigator.languages : [ (typeof navigator !== 'undefined' && navigator.language) || 'en' ];
+    var code = String(list[0] || 'en');
+    var bytes = lengthBytesUTF8(code) + 1;
+    var out = _malloc(bytes);
+    stringToUTF8(code, out, bytes);
+    return out;
+});
+
+EM_JS(void, JsOpen, (const char* url), {
+    // noopener: the store page gets no handle on the game's tab.
+    window.open(UTF8ToString(url), '_blank', 'noopener');
+});
+
+EM_JS(void, JsMount, (const char* path), {
+    var dir = UTF8ToString(path);
+    var save = Module['picquizSave'] = { dir: dir, ready: false, busy: false, again: false, synced: 0, failed: 0,
+                                         restart: false };
+    try { FS.mkdir(dir); } catch (e) { /* already there after a restart of the game */ }
+    FS.mount(IDBFS, {}, dir);
+    FS.syncfs(true, function(err) {
+        // Without IndexedDB (a private window in some browsers) the game still runs, in memory.
+        if (err) console.error('picquiz: cannot read the saved game from the browser storage: ' + err);
+        save.ready = true;
+    });
+});
+
+EM_JS(int, JsReady, (), { return Module['picquizSave'] && Module['picquizSave'].ready ? 1 : 0; });
+
+EM_JS(void, JsSync, (), {
+    var save = Module['picquizSave'];
+    if (!save) return;
+    // One write-out at a time, and one more if a write came in meanwhile: two at once could
+    // finish out of order and leave the older file in IndexedDB.
+    if (save.busy) { save.again = true; return; }
+    save.busy = true;
+    var done = function(err) {
+        if (err) { save.failed++; console.error('picquiz: cannot write the saved game to the browser storage: ' + err); }
+        else save.synced++;
+        if (save.again) { save.again = false; FS.syncfs(false, done); return; }
+        save.busy = false;
+        if (save.restart) location.reload();
+    };
+    FS.syncfs(false, done);
+});
+
+EM_JS(void, JsRestartWhenSynced, (), {
+    var save = Module['picquizSave'];
+    if (save && save.busy) save.restart = true;
+    else location.reload();
+});
+
+}  // namespace
+
+void BrowserVibration::Vibrate(int milliseconds) { JsVibrate(milliseconds); }
+
+bool BrowserNetwork::Reachable() {
+    if (override_ >= 0) return override_ == 1;
+    return JsOnLine() != 0;
+}
+
+std::string BrowserLanguage::Code() {
+    char* raw = JsLanguage();
+    std::string tag = raw ? raw : "en";
+    std::free(raw);
+    // "pt-BR" and "zh_Hant" alike: the game only knows the language, not the region.
+    std::string code;
+    for (char ch : tag) {
+        if (ch == '-' || ch == '_') break;
+        code += static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
+    }
+    return code.empty() ? "en" : code;
+}
+
+void BrowserStoreApp::Open(const std::string& url) { JsOpen(url.c_str()); }
+
+namespace save_folder {
+
+void Mount(const std::string& path) { JsMount(path.c_str()); }
+bool Ready() { return JsReady() != 0; }
+void Sync() { JsSync(); }
+void RestartWhenSynced() { JsRestartWhenSynced(); }
+
+}  // namespace save_folder
