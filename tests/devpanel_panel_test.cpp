@@ -30,7 +30,7 @@ struct PanelGame {
         if (!t->game) return;
         cheats = t->engine().Get<Cheat_Controller>();
         ads = t->engine().Get<ADS_Controller>();
-        const auto& panel = t->engine().Config()["developerPanel"];
+        const auto panel = t->engine().Config().value("developerPanel", nlohmann::json::object());
         first = panel.value("firstStageTaps", 0);
         second = panel.value("secondStageTaps", 0);
     }
