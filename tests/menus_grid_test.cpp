@@ -239,6 +239,23 @@ TEST(MenusGrid, ATapOnALockedCardChangesNothing) {
     g.ExpectCard(2, 0, GridGame::Look::Locked);
 }
 
+TEST(MenusGrid, ATapOnAnOpenCardSlidesToPlay) {
+    GridGame g(PackKeys("Unlock", 1));
+    ASSERT_TRUE(g.t->game) << g.t->error;
+    g.Run("press Decor_Controller.LevelsButton\nwait 0.5\ntap " + GridGame::Card(6) + "\nwait 0.05");
+    // Level 1 of pack 1 is displayed, and the play panel comes in from the right.
+    EXPECT_EQ(g.gameplay->packNumb, 1);
+    EXPECT_EQ(g.gameplay->lvlID, 1);
+    EXPECT_EQ(g.ChoseNumb(), 3);
+    EXPECT_EQ(g.decor->canTouch, false);
+    EXPECT_GT(g.Node("Gameplay")["x"].get<double>(), 0);
+    g.Run("wait " + std::to_string(g.decor->speed + 0.1));
+    EXPECT_EQ(g.decor->canTouch, true);
+    EXPECT_FALSE(g.Active("Levels"));
+    EXPECT_TRUE(g.Active("Gameplay"));
+    EXPECT_EQ(g.Node("Gameplay")["x"], 0);
+}
+
 TEST(MenusGrid, TheSlideFromPlayScrollsToTheNewestPack) {
     struct Case {
         int lastPack;
