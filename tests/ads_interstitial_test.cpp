@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -72,6 +73,22 @@ TEST(AdsStartUp, InitialisesBothNetworksSubscribesAndRequestsOneOfEach) {
     const auto dump = g.t->Dump();
     EXPECT_EQ(dump["ads"]["secondary"]["testMode"], false);
     EXPECT_EQ(dump["controllers"]["ADS_Controller"]["reward"], "");
+}
+
+// The desktop loop sleeps while the game is idle: once everything has loaded, the networks
+// leave nothing waiting on the clock.
+TEST(AdsStartUp, OnceEverythingHasLoadedNothingWaitsOnTheClock) {
+    AdsGame g;
+    ASSERT_TRUE(g.t->game) << g.t->error;
+    EXPECT_LT(g.t->engine().NextWake(), 2.0);   // the first loads are due
+    g.Run("wait 3");
+    EXPECT_TRUE(g.t->engine().Idle());
+    EXPECT_TRUE(std::isinf(g.t->engine().NextWake())) << g.t->engine().NextWake();
+    // An ad on screen keeps its countdown on the clock; once closed the game is idle again.
+    g.Run("call ADS_Controller.ShowInterstitial\nwait 0.5");
+    EXPECT_LT(g.t->engine().NextWake(), g.t->engine().Now() + 1.01);
+    g.Run("ad finish\nwait 1.5");
+    EXPECT_TRUE(std::isinf(g.t->engine().NextWake())) << g.t->engine().NextWake();
 }
 
 TEST(AdsInterstitial, ShowsThePrimaryInterstitialAndRequestsANewObject) {
