@@ -190,7 +190,6 @@ TEST(DevPanel, AllLevelsOpensEveryCardOfTheGrid) {
     PanelGame g;
     ASSERT_TRUE(g.t->game) << g.t->error;
     const auto& cards = g.t->engine().Get<Gameplay_Controller>()->prewieCards;
-    if (cards.empty()) GTEST_SKIP() << "the scene's level grid has no cards wired yet";
     ASSERT_EQ(cards.size(), 64u);
     g.Run("wait 0.1");
     EXPECT_TRUE(cards[63]->Get("Image/Lock").active);   // locked before
