@@ -20,6 +20,8 @@ TEST(GameplayStart, EmptyStoreOpensTheFirstLevelAndStoresIt) {
     EXPECT_EQ(p.Node(kPlay + "/Pictures/Picture")["sprite"], "pictures/p0_0");
     EXPECT_EQ(p.Node(kPlay + "/KeyPoints/Count")["text"], "0/4");
     EXPECT_EQ(p.Node(kPlay + "/KeyPoints/Track/Bar")["width"], 0);
+    EXPECT_EQ(p.g->prewieCards.size(), 64u);
+    EXPECT_EQ(p.Node("Levels/Scroll/Content")["y"], 0);
 }
 
 TEST(GameplayStart, StoredProgressResumesItsLevelAndAsksForTheScroll) {
@@ -30,6 +32,10 @@ TEST(GameplayStart, StoredProgressResumesItsLevelAndAsksForTheScroll) {
     EXPECT_EQ(p.g->lvlID, 2);
     EXPECT_EQ(p.Node(kPlay + "/Pictures/Picture")["sprite"], "pictures/p5_2");
     EXPECT_EQ(p.g->lastPackNumb, 4);
+    // The grid scrolls at once, hidden as it is, so that pack 4 is its third row.
+    EXPECT_FALSE(p.g->scrollTrue);
+    p.Wait(p.g->speed + 0.05);
+    EXPECT_EQ(p.Node("Levels/Scroll/Content")["y"], 237 * 4 - 474);
     EXPECT_EQ(p.Node(kPlay + "/KeyPoints/Count")["text"], "2/4");
     EXPECT_EQ(p.Node(kPlay + "/KeyPoints/Track/Bar")["width"], 88);
     EXPECT_EQ(p.Node(kPlay + "/KeyPoints/Track/Bar")["height"], 39);
