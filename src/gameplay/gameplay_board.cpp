@@ -17,7 +17,7 @@ namespace {
 // two rows at full size, because one line of 16 or more slots would shrink the letters too far.
 constexpr int kOneLineSlots = 15;
 constexpr float kRowGap = 12;   // between the two rows of a long answer
-constexpr float kTrayPad = 18;  // the tray behind the slots reaches this far past them
+constexpr float kTrayPad = 14;  // the tray behind the slots reaches this far past them
 
 }  // namespace
 
