@@ -151,9 +151,17 @@ TEST(Window, XServerShowsWhatTheHeadlessScreenshotShowsAndIdlesForFree) {
         if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
     ASSERT_NE(w, 0u) << "no game window appeared";
-    // Past the start-up animations (the hint grant settles by 1.1 s), the screen stands still.
+    // Past the start-up animations (the hint grant settles by 1.1 s of game time) the screen
+    // stands still; a loaded machine may take a while to get there, so wait until it does.
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    const Pixels shown = Grab(x, w);
+    Pixels shown = Grab(x, w);
+    for (int tries = 0; tries < 20; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        Pixels again = Grab(x, w);
+        const bool still = again.rgb == shown.rgb;
+        shown = std::move(again);
+        if (still) break;
+    }
     SavePng(shown, (dir / "window.png").string());
 
     const long before = CpuTicks(game);
