@@ -211,3 +211,16 @@ TEST(GameplayMoves, DesktopKeysWaitBehindAPopupAndOnASolvedLevel) {
     q.g->OnKeyboard("Backspace");
     EXPECT_EQ(q.Field("clickcount"), 0);
 }
+
+TEST(GameplayMoves, DesktopKeysComeBackOnceThePopupOverAPopupIsHidden) {
+    Play p;
+    Ready(p);
+    ASSERT_EQ(p.t->Run("call Popups_Controller.ShowPopupInPopun 1\nwait 0.5"), "");
+    p.g->OnKeyboard("S");
+    EXPECT_EQ(p.Field("clickcount"), 0);
+    // Hidden, it keeps its reference; the keys must not stay locked behind it.
+    ASSERT_EQ(p.t->Run("call Popups_Controller.ClosePopupinPopup"), "");
+    ASSERT_TRUE(p.Popups().activePopupinPopup);
+    p.g->OnKeyboard("S");
+    EXPECT_EQ(p.Field("clickcount"), 1);
+}

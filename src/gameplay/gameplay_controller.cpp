@@ -163,7 +163,9 @@ bool Gameplay_Controller::PlayScreenInFront() const {
     if (bridge && bridge->DECOR && (!bridge->DECOR->canTouch || bridge->DECOR->choseNumb != 3)) return false;
     if (bridge && bridge->POPUP) {
         const Popups_Controller& popups = *bridge->POPUP;
-        if (popups.activePopup || popups.activePopupinPopup) return false;
+        if (popups.activePopup) return false;
+        // The popup over a popup keeps its reference once hidden: only a shown one stands in front.
+        if (popups.activePopupinPopup && popups.activePopupinPopup->ActiveInHierarchy()) return false;
         if (popups.noConnect && popups.noConnect->ActiveInHierarchy()) return false;
     }
     return true;
