@@ -64,6 +64,7 @@ EOF
 # The unpacked folder of a source package, e.g. "libsdl2-2.26.5+dfsg".
 source_dir() {
     local name="${1%%=*}"
+    [ -d "$src" ] || return 0
     find "$src" -mindepth 1 -maxdepth 1 -type d -name "$name-[0-9]*" | sort | tail -n 1
 }
 

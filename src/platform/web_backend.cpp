@@ -75,6 +75,7 @@ EM_JS(void, JsInstallProbe, (), {
     Module['picquiz'] = {
         node: function(path) { return ask('node', path); },
         level: function() { return ask('level'); },
+        paths: function() { return ask('paths'); },
         state: function() { return ask('state'); }
     };
 });
@@ -241,12 +242,24 @@ nlohmann::json ProbeLevel(const WebPage& p) {
             {"keys", keys}};
 }
 
+nlohmann::json ProbePaths(const WebPage& p) {
+    nlohmann::json out = nlohmann::json::array();
+    if (!p.game) return out;
+    auto walk = [&out](const Node& n, auto& self) -> void {
+        out.push_back(n.Path());
+        for (const auto& c : n.Children()) self(*c, self);
+    };
+    for (const auto& c : p.game->engine().Root().Children()) walk(*c, walk);
+    return out;
+}
+
 nlohmann::json ProbeState(const WebPage& p) {
     nlohmann::json j;
     j["started"] = p.game != nullptr;
     if (!p.game) return j;
     Engine& engine = p.game->engine();
     j["idle"] = engine.Idle();
+    j["touches"] = engine.Pointer().TouchCount();
     j["store"] = p.game->store().All();
     j["storePath"] = p.game->store().Path();
     return j;
@@ -256,14 +269,15 @@ nlohmann::json ProbeState(const WebPage& p) {
 
 // Read-only answers about the running game, as JSON ("null" when there is nothing to say):
 // "node" PATH: shown, sprite, text and the rectangle in CSS pixels of the canvas; "level": the
-// current level's pack, index, answer, key faces and key node paths; "state": started, idle and
-// the store. Valid until the next call.
+// current level's pack, index, answer, key faces and key node paths; "paths": every node's path;
+// "state": started, idle, the fingers on the screen and the store. Valid until the next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* picquiz_probe(const char* what, const char* arg) {
     static std::string out;
     nlohmann::json j;
     const std::string w = what ? what : "";
     if (page && w == "node") j = ProbeNode(*page, arg ? arg : "");
     else if (page && w == "level") j = ProbeLevel(*page);
+    else if (page && w == "paths") j = ProbePaths(*page);
     else if (page && w == "state") j = ProbeState(*page);
     out = j.dump();
     return out.c_str();

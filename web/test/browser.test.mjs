@@ -133,6 +133,17 @@ async function solve(page, tap) {
 
 const completeKey = (level) => `Complete${level.pack} ${level.level}`;
 
+// The label of the bottom bar's play button, wherever the scene puts the bar.
+async function playLabel(page) {
+  const paths = await probe(page, 'paths');
+  const label = paths.find((p) => p.endsWith('/Gameplay Button/Text'));
+  assert.ok(label, 'no "Gameplay Button/Text" in the scene');
+  return (await probe(page, 'node', label)).text;
+}
+
+const texts = (language) =>
+  JSON.parse(fs.readFileSync(path.join(root, 'assets', 'Localization', `${language}.json`), 'utf8'));
+
 function assertNoProblems(page) {
   assert.deepEqual(page.problems, [], 'the page reported errors');
 }
@@ -180,6 +191,20 @@ test('phone: the page fills the window in portrait with the game letterboxed at 
     const state = await probe(page, 'state');
     assert.equal(state.storePath, '/save/settings.db');
     await page.waitForFunction(() => Module.picquizSave.synced > 0 && !Module.picquizSave.busy, null, { timeout: 5000 });
+    // An English browser: the English texts.
+    assert.equal(await playLabel(page), texts('EN').menu.gameplay);
+
+    // Two fingers on the screen are two pointers for the game. Held on the empty strip above
+    // the progress bar, where they press nothing.
+    const cdp = await context.newCDPSession(page);
+    const y = box.y + 8;
+    await cdp.send('Input.dispatchTouchEvent', {
+      type: 'touchStart',
+      touchPoints: [{ x: box.x + box.width * 0.25, y, id: 1 }, { x: box.x + box.width * 0.75, y, id: 2 }],
+    });
+    await page.waitForFunction(() => Module.picquiz.state().touches === 2, null, { timeout: 5000 });
+    await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
+    await page.waitForFunction(() => Module.picquiz.state().touches === 0, null, { timeout: 5000 });
     assertNoProblems(page);
   } finally {
     await context.close();
@@ -245,6 +270,19 @@ test('desktop browser: the mouse and the keyboard play too', async () => {
     const next = await waitForLevelAfter(page, level);
     assert.equal(next.level, level.level + 1);
     assert.equal((await probe(page, 'state')).store[completeKey(level)], 1);
+    assertNoProblems(page);
+  } finally {
+    await context.close();
+  }
+});
+
+test('the browser\'s language chooses the game\'s: a Russian browser gets the Russian texts', async () => {
+  const context = await browser.newContext({ ...phone, locale: 'ru-RU' });
+  try {
+    const page = await openGame(context);
+    const russian = texts('RU').menu.gameplay;
+    assert.notEqual(russian, texts('EN').menu.gameplay);
+    assert.equal(await playLabel(page), russian);
     assertNoProblems(page);
   } finally {
     await context.close();
