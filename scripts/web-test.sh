@@ -20,4 +20,4 @@ export PICQUIZ_CHROMIUM="$chromium_bin"
 cd "$root/web/test"
 # playwright-core only: it drives the browser that is installed and downloads none of its own.
 npm ci --no-audit --no-fund --loglevel=error
-node --test --test-concurrency=1 --test-reporter=spec browser.test.mjs
+node --test --test-concurrency=1 browser.test.mjs

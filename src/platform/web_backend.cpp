@@ -69,7 +69,7 @@ EM_JS(void, JsFailed, (const char* message), {
 
 EM_JS(void, JsInstallProbe, (), {
     var ask = function(what, arg) {
-        var out = Module.ccall('picquiz_probe', 'string', ['string', 'string'], [what, arg || '']);
+        var out = Module.ccall('picquiz_probe', 'string', ['string', 'string'], [what, arg || ""]);
         return out ? JSON.parse(out) : null;
     };
     Module['picquiz'] = {

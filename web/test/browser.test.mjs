@@ -141,6 +141,17 @@ async function playLabel(page) {
   return (await probe(page, 'node', label)).text;
 }
 
+// Taps the shown node whose path ends with `suffix`, once the popup that holds it has opened.
+async function tapWhenShown(page, suffix, tap) {
+  const paths = await probe(page, 'paths');
+  const target = paths.find((p) => p.endsWith(suffix));
+  assert.ok(target, `no node ending in "${suffix}" in the scene`);
+  await page.waitForFunction((p) => Module.picquiz.node(p).shown, target, { timeout: 5000 });
+  await page.waitForTimeout(1000);   // the popup's opening tween
+  const { x, y } = await centreOf(page, target);
+  await tap(x, y);
+}
+
 const texts = (language) =>
   JSON.parse(fs.readFileSync(path.join(root, 'assets', 'Localization', `${language}.json`), 'utf8'));
 
@@ -283,6 +294,32 @@ test('the browser\'s language chooses the game\'s: a Russian browser gets the Ru
     const russian = texts('RU').menu.gameplay;
     assert.notEqual(russian, texts('EN').menu.gameplay);
     assert.equal(await playLabel(page), russian);
+    assertNoProblems(page);
+  } finally {
+    await context.close();
+  }
+});
+
+test('phone: resetting the progress ends the game, and the page starts afresh with nothing kept', async () => {
+  const context = await browser.newContext(phone);
+  try {
+    const page = await openGame(context);
+    const tap = (x, y) => page.touchscreen.tap(x, y);
+    const first = await solve(page, tap);
+    await waitForLevelAfter(page, first);
+    assert.equal((await probe(page, 'state')).store[completeKey(first)], 1);
+
+    await tapWhenShown(page, '/Settings Button', tap);
+    await tapWhenShown(page, '/Panel/Progress', tap);
+    // The game ends itself right after clearing the store; in a tab that is a fresh start.
+    const restarted = page.waitForEvent('load', { timeout: 15000 });
+    await tapWhenShown(page, 'ProgressPopup/Panel/Ok', tap);
+    await restarted;
+    await waitStarted(page);
+    const level = await probe(page, 'level');
+    assert.deepEqual({ pack: level.pack, level: level.level }, { pack: 0, level: 0 });
+    const state = await probe(page, 'state');
+    assert.equal(state.store[completeKey(first)], undefined, 'the solved level survived the reset');
     assertNoProblems(page);
   } finally {
     await context.close();
