@@ -1,0 +1,202 @@
+// The rules every state of the game keeps. Each check names what it saw, so that a failing
+// seed says at once which rule broke and with which values.
+#include "reliability/invariants.h"
+
+#include <cmath>
+#include <limits>
+#include <regex>
+#include <set>
+#include <sstream>
+
+#include "core/button.h"
+#include "gameplay/gameplay_controller.h"
+#include "gameplay/level_configuration.h"
+#include "menus/decor_controller.h"
+
+namespace reliability {
+
+namespace {
+
+constexpr int kPacks = 16;
+constexpr int kLevels = 4;
+
+std::string LevelKey(const char* name, int p, int l) { return name + std::to_string(p) + " " + std::to_string(l); }
+
+int Count(const std::map<std::string, int>& s, const std::string& key) {
+    auto it = s.find(key);
+    return it == s.end() ? 0 : it->second;
+}
+
+bool Has(const std::map<std::string, int>& s, const std::string& key) { return s.count(key) != 0; }
+
+template <class T> std::string Str(const T& v) {
+    std::ostringstream o;
+    o << v;
+    return o.str();
+}
+
+// Every name the game writes, with the pack and level ranges it may carry. Completing the last
+// pack opens a seventeenth that nothing reads, so "Unlock" may name pack 16.
+bool KnownKey(const std::string& key) {
+    static const std::set<std::string> plain = {"NowPack", "NowLevel", "lastPackNumb", "KeyPoint", "hintDeleteButtonCount",
+                                                "hintShowWordsCount", "showAnswerCount", "Language", "NoSound", "NoVibration", "NoMusic"};
+    if (plain.count(key)) return true;
+    static const std::regex perPack("CompleteCount(0|[1-9][0-9]?)");
+    static const std::regex perLevel("(Complete|Unlock|hintShowWordsLevel|hintDeleteButtonsLevel)(0|[1-9][0-9]?) ([0-3])");
+    std::smatch m;
+    if (std::regex_match(key, m, perPack)) return std::stoi(m[1]) < kPacks;
+    if (std::regex_match(key, m, perLevel)) return std::stoi(m[2]) < kPacks || (m[1] == "Unlock" && std::stoi(m[2]) == kPacks);
+    return false;
+}
+
+bool Shown(const Node* n) { return n && n->ActiveInHierarchy(); }
+
+}  // namespace
+
+std::vector<std::string> CheckStore(const std::map<std::string, int>& s, const InvariantContext& context) {
+    std::vector<std::string> broken;
+    auto fail = [&](const std::string& what) { broken.push_back(what); };
+
+    for (const auto& [k, v] : s)
+        if (!KnownKey(k)) fail("the store holds a key the game never writes: \"" + k + "\" = " + Str(v));
+
+    int completions = 0;
+    for (int p = 0; p < kPacks; ++p) {
+        int completed = 0;
+        for (int l = 0; l < kLevels; ++l) {
+            if (!Has(s, LevelKey("Complete", p, l))) continue;
+            ++completed;
+            if (!Has(s, LevelKey("Unlock", p, l))) fail("level " + LevelKey("", p, l) + " is completed but was never unlocked");
+            if (!Has(s, LevelKey("hintShowWordsLevel", p, l)) || !Has(s, LevelKey("hintDeleteButtonsLevel", p, l)))
+                fail("level " + LevelKey("", p, l) + " is completed but its hint flags are not stored");
+        }
+        completions += completed;
+        const int count = Count(s, "CompleteCount" + std::to_string(p));
+        if (count != completed)
+            fail("CompleteCount" + std::to_string(p) + " is " + Str(count) + " but " + Str(completed) + " of its levels are completed");
+        bool anyNext = false, allNext = true;
+        for (int l = 0; l < kLevels; ++l) {
+            const bool has = Has(s, LevelKey("Unlock", p + 1, l));
+            anyNext = anyNext || has;
+            allNext = allNext && has;
+        }
+        if (completed == kLevels && !allNext)
+            fail("pack " + Str(p) + " is complete but pack " + Str(p + 1) + " is not wholly unlocked");
+        if (!context.allUnlocked && p + 1 < kPacks && anyNext && completed != kLevels)
+            fail("pack " + Str(p + 1) + " has unlocked levels though pack " + Str(p) + " has " + Str(completed) + " completions");
+    }
+    if (Has(s, "NowLevel") || Has(s, "NowPack")) {
+        const int pack = Count(s, "NowPack"), level = Count(s, "NowLevel");
+        if (!Has(s, "NowLevel") || !Has(s, "NowPack")) fail("only one of NowPack and NowLevel is stored");
+        if (pack < 0 || pack >= kPacks || level < 0 || level >= kLevels)
+            fail("the current level " + Str(pack) + " " + Str(level) + " is not in the catalogue");
+        else if (!Has(s, LevelKey("Unlock", pack, level)) && Has(s, "Unlock0 0"))
+            fail("the current level " + Str(pack) + " " + Str(level) + " is locked");
+    }
+    if (Has(s, "KeyPoint")) {
+        const int kp = Count(s, "KeyPoint");
+        if (kp < 0 || kp > 3) fail("KeyPoint is " + Str(kp));
+        if (context.freshStore && kp != completions % 4)
+            fail("KeyPoint is " + Str(kp) + " after " + Str(completions) + " completions");
+    } else if (context.freshStore && completions > 0) {
+        fail(Str(completions) + " completions but no KeyPoint stored");
+    }
+    if (Has(s, "lastPackNumb")) {
+        const int last = Count(s, "lastPackNumb");
+        if (last < 1 || last > kPacks || Count(s, "CompleteCount" + std::to_string(last - 1)) != kLevels)
+            fail("lastPackNumb is " + Str(last) + " but the pack before it is not complete");
+    }
+    for (const char* counter : {"hintDeleteButtonCount", "hintShowWordsCount", "showAnswerCount"})
+        if (Has(s, counter) && Count(s, counter) < 0) fail(std::string(counter) + " is " + Str(Count(s, counter)));
+    return broken;
+}
+
+std::vector<std::string> CheckAlways(TestGame& t, const InvariantContext& context) {
+    std::vector<std::string> broken = CheckStore(t.engine().Store().All(), context);
+    auto fail = [&](const std::string& what) { broken.push_back(what); };
+    Engine& e = t.engine();
+    const auto& s = e.Store().All();
+    auto* g = e.Get<Gameplay_Controller>();
+    auto* catalogue = e.Get<Level_Configuration>();
+    if (!g || !catalogue) return {"the play screen's controllers are gone"};
+
+    if (g->packNumb < 0 || g->packNumb >= static_cast<int>(catalogue->pack.size()) || g->lvlID < 0 ||
+        g->lvlID >= static_cast<int>(catalogue->pack[g->packNumb].levels.size())) {
+        fail("the current level " + Str(g->packNumb) + " " + Str(g->lvlID) + " is not in the catalogue");
+        return broken;
+    }
+    const Levels& level = g->CurrentLevel();
+    const auto fields = nlohmann::json::parse(DumpController(*g).dump());
+    const int clicks = fields["clickcount"].get<int>(), points = fields["pointscount"].get<int>();
+    const int n = static_cast<int>(level.trueAnswer.size());
+    if (!level.levelComplete) {
+        if (clicks + points != n)
+            fail("clickcount " + Str(clicks) + " + pointscount " + Str(points) + " is not the answer's length " + Str(n));
+        if (clicks < 0 || clicks > n) fail("clickcount " + Str(clicks) + " is outside the answer of " + Str(n));
+    }
+    for (std::size_t p = 0; p < catalogue->pack.size(); ++p) {
+        const int stored = Count(s, "CompleteCount" + std::to_string(p));
+        if (catalogue->pack[p].completeCount != stored)
+            fail("pack " + Str(p) + " holds completeCount " + Str(catalogue->pack[p].completeCount) + " but the store " + Str(stored));
+        for (std::size_t l = 0; l < catalogue->pack[p].levels.size(); ++l)
+            if (catalogue->pack[p].levels[l].levelComplete && !Has(s, LevelKey("Complete", p, l)))
+                fail("level " + LevelKey("", p, l) + " is completed in memory but not in the store");
+    }
+    if (level.levelComplete != Has(s, LevelKey("Complete", g->packNumb, g->lvlID)))
+        fail("the level on screen and the store disagree on its completion");
+
+    if (g->keyPoint < 0 || g->keyPoint > 3) fail("keyPoint is " + Str(g->keyPoint));
+    if (Has(s, "KeyPoint") && Count(s, "KeyPoint") != g->keyPoint)
+        fail("keyPoint " + Str(g->keyPoint) + " but the store holds " + Str(Count(s, "KeyPoint")));
+    if (g->keyPointText && g->keyPointText->text && g->keyPointText->text->value != Str(g->keyPoint) + "/4")
+        fail("the key points read \"" + g->keyPointText->text->value + "\" but are " + Str(g->keyPoint));
+    if (g->progressBar && Has(s, "KeyPoint") &&
+        (std::fabs(g->progressBar->width - 44.0f * g->keyPoint) > 0.01f || std::fabs(g->progressBar->height - 39.0f) > 0.01f))
+        fail("the key-point bar is " + Str(g->progressBar->width) + " x " + Str(g->progressBar->height) + " for " + Str(g->keyPoint));
+
+    struct Counter {
+        const char* key;
+        int held;
+        Node* text;
+    };
+    for (const Counter& c : {Counter{"hintDeleteButtonCount", g->hintDeleteButtonCount, g->hintDeleteButtonText},
+                             Counter{"hintShowWordsCount", g->hintShowWordsCount, g->hintShowWordsText},
+                             Counter{"showAnswerCount", g->hintShowAnswerCount, g->showAnswerText}}) {
+        if (c.held < 0) fail(std::string(c.key) + " fell to " + Str(c.held));
+        if (Shown(c.text) && c.text->text && c.text->text->value != Str(c.held))
+            fail(std::string(c.key) + " reads \"" + c.text->text->value + "\" but is " + Str(c.held));
+        if (Has(s, c.key) && Count(s, c.key) != c.held)
+            fail(std::string(c.key) + " is " + Str(c.held) + " but the store holds " + Str(Count(s, c.key)));
+    }
+    return broken;
+}
+
+bool AtRest(TestGame& t) {
+    return t.engine().Idle() && t.engine().NextWake() == std::numeric_limits<double>::infinity() && !t.game->ads().OnScreen();
+}
+
+std::vector<std::string> CheckAtRest(TestGame& t, const InvariantContext&) {
+    std::vector<std::string> broken;
+    auto fail = [&](const std::string& what) { broken.push_back(what); };
+    Engine& e = t.engine();
+    auto* g = e.Get<Gameplay_Controller>();
+    auto* d = e.Get<Decor_Controller>();
+    if (!g || !d) return {"the controllers are gone"};
+    const auto& s = e.Store().All();
+    if (!d->canTouch) fail("at rest, canTouch is still cleared");
+    if (!g->swipe) fail("at rest, swipe is still cleared");
+    const bool play = Shown(d->gameplayPanel), levels = Shown(d->levelPanel);
+    if (play == levels) fail(std::string("at rest, ") + (play ? "both panels are" : "no panel is") + " shown");
+    if (Count(s, "NowPack") != g->packNumb || Count(s, "NowLevel") != g->lvlID)
+        fail("at rest, the level held " + Str(g->packNumb) + " " + Str(g->lvlID) + " is not the level stored " + Str(Count(s, "NowPack")) + " " +
+             Str(Count(s, "NowLevel")));
+    const Levels& level = g->CurrentLevel();
+    if (g->pictureCentre && g->pictureCentre->image && g->pictureCentre->image->sprite.name != level.picture.name)
+        fail("at rest, the picture shown is " + g->pictureCentre->image->sprite.name + " but the level's is " + level.picture.name);
+    if (g->pictureCentre && !g->pictureCentre->active) fail("at rest, the level's picture is hidden");
+    if (g->Keyboard && g->Keyboard->active == level.levelComplete)
+        fail(std::string("at rest, the keyboard is ") + (g->Keyboard->active ? "shown on a completed" : "hidden on an unfinished") + " level");
+    return broken;
+}
+
+}  // namespace reliability

@@ -1,0 +1,34 @@
+// What must hold after any input at all: the board's counts, a store that agrees with itself
+// and with the controllers, every shown counter matching the one held, and a screen that comes
+// back to rest with taps accepted. Shared by the monkey, the regressions and the crash test.
+#pragma once
+
+#include <map>
+#include <string>
+#include <vector>
+
+#include "support/test_support.h"
+
+namespace reliability {
+
+struct InvariantContext {
+    // The developer panel opened every level, so "Unlock" keys no longer follow completions.
+    bool allUnlocked = false;
+    // The run began from an empty store, so the key points count every completion of the run.
+    bool freshStore = true;
+};
+
+// The rules of the stored progress alone, for any store the game wrote (also one read back
+// after a crash). Returns every broken rule, one line each.
+std::vector<std::string> CheckStore(const std::map<std::string, int>& store, const InvariantContext& context);
+
+// Everything that holds after every step of play.
+std::vector<std::string> CheckAlways(TestGame& game, const InvariantContext& context);
+
+// What holds once nothing moves or waits any more: taps accepted and one panel in front.
+std::vector<std::string> CheckAtRest(TestGame& game, const InvariantContext& context);
+
+// The game has nothing left to do: no tween, scroll, per-frame hook or waiting sequence.
+bool AtRest(TestGame& game);
+
+}  // namespace reliability

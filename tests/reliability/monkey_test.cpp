@@ -1,0 +1,63 @@
+// Monkey play: several seeds of random play on the real game under the sanitizers, with every
+// rule checked after every move. PICQUIZ_MONKEY_SEEDS and PICQUIZ_MONKEY_STEPS make the run
+// longer for a release; a failing seed writes the script that replays it.
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <fstream>
+#include <iostream>
+
+#include "reliability/monkey.h"
+
+namespace {
+
+long FromEnvironment(const char* name, long fallback) {
+    const char* v = std::getenv(name);
+    if (!v || !*v) return fallback;
+    char* end = nullptr;
+    const long n = std::strtol(v, &end, 10);
+    return end && *end == '\0' && n > 0 ? n : fallback;
+}
+
+std::vector<std::uint64_t> Seeds() {
+    // Fixed seeds, so that the test command plays the same games every time; a release run
+    // adds more after them.
+    const long count = FromEnvironment("PICQUIZ_MONKEY_SEEDS", 6);
+    const long first = FromEnvironment("PICQUIZ_MONKEY_FIRST_SEED", 1);
+    std::vector<std::uint64_t> seeds;
+    for (long i = 0; i < count; ++i) seeds.push_back(static_cast<std::uint64_t>(first + i));
+    return seeds;
+}
+
+class MonkeyPlay : public ::testing::TestWithParam<std::uint64_t> {};
+
+TEST_P(MonkeyPlay, NoMoveBreaksTheProgressOrTheScreen) {
+    const long steps = FromEnvironment("PICQUIZ_MONKEY_STEPS", 2000);
+    TempDir dir;
+    reliability::Monkey monkey(GetParam(), dir.Path());
+    ASSERT_TRUE(monkey.Game().game) << monkey.Game().error;
+    const std::string problem = monkey.Play(steps);
+    const auto& f = monkey.Figures();
+    std::cout << "monkey seed " << GetParam() << ": " << f.steps << " steps, " << monkey.Script().size() << " driver lines, "
+              << f.taps << " taps, " << f.swipes << " swipes, " << f.waits << " waits, " << f.adCommands << " ad commands, "
+              << f.completions << " levels completed, " << f.restChecks << " checks at rest" << std::endl;
+    if (!problem.empty()) {
+        const std::string file = ::testing::TempDir() + "monkey-seed-" + std::to_string(GetParam()) + ".txt";
+        std::ofstream(file) << monkey.ReproScript();
+        auto script = monkey.Script();
+        const std::size_t full = script.size();
+        if (full <= 3000) script = reliability::Shrink(script, dir.Path(), 40);
+        std::string shortScript;
+        for (const auto& line : script) shortScript += line + "\n";
+        FAIL() << "seed " << GetParam() << " broke a rule after " << f.steps << " steps: " << problem << "\nthe whole run (" << full
+               << " lines) is in " << file << "\na shorter script that still fails (" << script.size() << " lines):\n"
+               << shortScript;
+    }
+    // The run must have played the game, not only tapped at it.
+    EXPECT_GT(f.completions, 0) << "no level was completed: the monkey did not reach the interesting states";
+    EXPECT_GT(f.restChecks, 0) << "the game never came to rest";
+}
+
+INSTANTIATE_TEST_SUITE_P(Seeds, MonkeyPlay, ::testing::ValuesIn(Seeds()));
+
+}  // namespace

@@ -1,0 +1,114 @@
+// Faults that monkey play, the fuzzers and the crash runs found, each cut down to the few
+// moves that show it, so that they stay fixed.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "gameplay/gameplay_controller.h"
+#include "menus/decor_controller.h"
+#include "reliability/invariants.h"
+#include "support/test_support.h"
+
+namespace {
+
+using reliability::InvariantContext;
+
+struct Played {
+    std::unique_ptr<TestGame> t;
+    std::string problem;
+};
+
+Played PlayScript(const std::string& script) {
+    Played p;
+    p.t = StartGame(GameOptions{});
+    if (!p.t->game) {
+        p.problem = p.t->error;
+        return p;
+    }
+    p.problem = p.t->Run(script);
+    return p;
+}
+
+std::string Joined(const std::vector<std::string>& broken) {
+    std::string all;
+    for (const auto& b : broken) all += b + "\n";
+    return all;
+}
+
+// The game at rest after a script: every rule of rest holds.
+void ExpectSoundRest(TestGame& t) {
+    ASSERT_TRUE(reliability::AtRest(t)) << "the game did not come to rest";
+    EXPECT_EQ(Joined(reliability::CheckAlways(t, InvariantContext{})), "");
+    EXPECT_EQ(Joined(reliability::CheckAtRest(t, InvariantContext{})), "");
+}
+
+// A swipe between levels ended in the middle of a slide of the bar and gave the bar its taps
+// back too early; a second bar tap then started another slide over the first one, and their
+// two completions hid both panels: the player was left looking at an empty screen.
+TEST(Regressions, ABarTapWhileThePicturesSlideLeavesOnePanelShown) {
+    auto p = PlayScript(
+        "wait 1\n"
+        "drag 600 800 300 800 0.05\n"   // the pictures start to slide
+        "wait 0.15\n"
+        "tap Bar/Levels Button\n"       // the bar starts its own slide
+        "wait 0.15\n"                   // the pictures arrive first
+        "tap Bar/Hint Button\n"         // refused while the bar still slides
+        "wait 2\n");
+    ASSERT_EQ(p.problem, "");
+    ExpectSoundRest(*p.t);
+    EXPECT_EQ(p.t->engine().Get<Decor_Controller>()->choseNumb, 2);
+    EXPECT_TRUE(p.t->engine().Get<Decor_Controller>()->levelPanel->ActiveInHierarchy());
+}
+
+// The settings window's close button kept working while a bar slide was already taking the
+// window away: it moved the bar's highlight back to "play" over the level grid, and the next
+// settings round trip left the play panel and the level grid shown on top of each other.
+TEST(Regressions, ClosingTheSettingsDuringTheSlideAwayKeepsTheBarAndThePanelsTogether) {
+    auto p = PlayScript(
+        "wait 1\n"
+        "tap Bar/Settings Button\n"
+        "wait 0.5\n"
+        "tap Bar/Levels Button\n"               // the slide to the grid takes the window along
+        "tap Settings/SettingsPopup/Close\n"    // a second, late tap on the window's close
+        "wait 2\n");
+    ASSERT_EQ(p.problem, "");
+    ExpectSoundRest(*p.t);
+    EXPECT_EQ(p.t->engine().Get<Decor_Controller>()->choseNumb, 2) << "the highlight left the level grid it stands on";
+    ASSERT_EQ(p.t->Run("tap Bar/Settings Button\nwait 0.5\ntap Bar/Gameplay Button\nwait 2\n"), "");
+    ExpectSoundRest(*p.t);
+    EXPECT_EQ(p.t->engine().Get<Decor_Controller>()->choseNumb, 3);
+}
+
+// A completion is written as several keys. They went to the store one by one, so a game killed
+// between two of them kept the level completed but not counted in its pack: with all four
+// levels completed and a count of three, the next pack could never open. Every state that the
+// file passes through, copied at each durable write, must be a store that agrees with itself.
+TEST(Regressions, ACompletionReachesTheFileWholeOrNotAtAll) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    GameOptions options;
+    options.store = dir.File("progress.db");
+    auto t = StartGame(options);
+    ASSERT_TRUE(t->game) << t->error;
+    ASSERT_EQ(t->Run("wait 1"), "");
+    int writes = 0;
+    t->game->store().afterWrite = [&] {
+        const std::string image = dir.File("image-" + std::to_string(++writes));
+        fs::create_directory(image);
+        for (const char* suffix : {"", "-wal"})
+            if (fs::exists(options.store + suffix)) fs::copy_file(options.store + suffix, image + "/progress.db" + suffix);
+    };
+    // The four levels of the first pack, the last of which opens the second pack.
+    for (int level = 0; level < 4; ++level) ASSERT_EQ(t->Run("tap Gameplay/PlayArea/Hint3\nwait 1.5"), "") << level;
+    ASSERT_EQ(t->Run("wait 1"), "");
+    t->game->store().afterWrite = nullptr;
+    EXPECT_TRUE(t->engine().Store().HasKey("Unlock1 3"));
+    ASSERT_GT(writes, 0);
+    for (int w = 1; w <= writes; ++w) {
+        SettingsStore image(dir.File("image-" + std::to_string(w)) + "/progress.db");
+        ASSERT_EQ(image.SetAside(), "");
+        EXPECT_EQ(Joined(reliability::CheckStore(image.All(), InvariantContext{})), "") << "after durable write " << w << " of " << writes;
+    }
+}
+
+}  // namespace
