@@ -184,11 +184,14 @@ TEST(GameplayBoard, AShortAnswerIsCentredOnOneLine) {
     EXPECT_NEAR(centreX(10) - centreX(9), centreX(1) - centreX(0), 0.01);
     EXPECT_LE(centreX(12) - centreX(0), area["rect"][2].get<double>());
     EXPECT_LT(p.Node(kPlay + "/Answer/Row1")["scale"].get<double>(), 1);
-    // Sixteen slots and more take two rows at full size, each centred on its letters.
+    // Sixteen slots and more take two lines at full size, broken between words and each centred
+    // on its letters: a word is never split across the lines.
     Open(p, 1, 0);   // "ABCDEFG HIJKLMNO"
-    EXPECT_GT(centreY(0), centreY(10) + 50);
-    EXPECT_NEAR(centreX(0) + centreX(9), 2 * mid, 0.5);
-    EXPECT_NEAR(centreX(10) + centreX(15), 2 * mid, 0.5);
+    EXPECT_GT(centreY(0), centreY(8) + 50);
+    for (int i = 1; i <= 6; ++i) EXPECT_NEAR(centreY(i), centreY(0), 0.01) << i;
+    for (int i = 9; i <= 15; ++i) EXPECT_NEAR(centreY(i), centreY(8), 0.01) << i;
+    EXPECT_NEAR(centreX(0) + centreX(6), 2 * mid, 0.5);
+    EXPECT_NEAR(centreX(8) + centreX(15), 2 * mid, 0.5);
     EXPECT_EQ(p.Node(kPlay + "/Answer/Row2")["scale"], 1);
     // A row that ends in a space is centred on its letters, not on its slots.
     Open(p, 0, 3);   // "ABCDEFGHI JKLMNOP": slot 9, the last of row one, is the space

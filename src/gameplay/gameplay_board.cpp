@@ -194,6 +194,11 @@ void Gameplay_Controller::LayoutAnswer(int n) {
     if (pitch <= 0) return;
     const float slotHeight = points[0]->height;
     const float width = area->width;
+    // A long answer may have moved slots between the lines; every layout starts from the scene's.
+    if (slotHome_.empty())
+        for (Node* p : points) slotHome_.push_back(p->position);
+    for (std::size_t i = 0; i < points.size() && i < slotHome_.size(); ++i) points[i]->position = slotHome_[i];
+    if (n > kOneLineSlots && rows.size() >= 2 && LayoutByWords(n, pitch, slotHeight, width)) return;
     auto visible = [&](int i) { return i < n && !(i < static_cast<int>(space.size()) && space[i]); };
 
     int usedRows = 0;
@@ -226,6 +231,65 @@ void Gameplay_Controller::LayoutAnswer(int n) {
         }
         if (Node* tray = area->Find("Tray")) tray->SetSize(width + kTrayPad * 2, step * static_cast<float>(usedRows) - kRowGap + kTrayPad * 2);
     }
+}
+
+// Two lines that break between words, never inside one: the slots are laid out line by line
+// (both row containers share one place and scale), the lines centred, the slots shrunk as little
+// as needed for the longest line. False when the words do not fit in two lines.
+bool Gameplay_Controller::LayoutByWords(int n, float pitch, float slotHeight, float width) {
+    const std::string& answer = CurrentLevel().trueAnswer;
+    std::vector<std::pair<int, int>> words;   // first slot and length of each word
+    for (int i = 0; i < n;) {
+        if (answer[i] == ' ') {
+            ++i;
+            continue;
+        }
+        int j = i;
+        while (j < n && answer[j] != ' ') ++j;
+        words.push_back({i, j - i});
+        i = j;
+    }
+    const int perRow = static_cast<int>(std::count_if(points.begin(), points.end(), [&](Node* p) { return p->Parent() == points[0]->Parent(); }));
+    for (int capacity = perRow; capacity <= perRow + perRow / 2; ++capacity) {
+        std::vector<std::vector<std::pair<int, int>>> lines(1);
+        int used = 0;
+        bool fits = true;
+        for (const auto& w : words) {
+            if (w.second > capacity) {
+                fits = false;
+                break;
+            }
+            const int need = lines.back().empty() ? w.second : used + 1 + w.second;
+            if (need <= capacity) {
+                lines.back().push_back(w);
+                used = need;
+            } else {
+                lines.push_back({w});
+                used = w.second;
+            }
+        }
+        if (!fits || lines.size() > 2) continue;
+        const float s = std::min(1.0f, width / (pitch * static_cast<float>(capacity)));
+        const float step = slotHeight + kRowGap / s;
+        for (Node* row : {points[0]->Parent(), points.back()->Parent()}) {
+            row->scale = s;
+            row->position = {0, 0};
+        }
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            const int first = lines[k].front().first;
+            const int last = lines[k].back().first + lines[k].back().second - 1;
+            const float y = (static_cast<float>(lines.size()) - 1) / 2 * step - static_cast<float>(k) * step;
+            // Every slot from the line's first letter to its last, spaces included, in a row.
+            for (int i = first; i <= last; ++i)
+                points[i]->position = {(static_cast<float>(i - first) - static_cast<float>(last - first) / 2) * pitch, y};
+            // The space that ends a line waits, invisible, just after it.
+            if (last + 1 < n) points[last + 1]->position = {(static_cast<float>(last + 1 - first) - static_cast<float>(last - first) / 2) * pitch, y};
+        }
+        if (Node* tray = points[0]->Parent()->Parent()->Find("Tray"))
+            tray->SetSize(width + kTrayPad * 2, (step * static_cast<float>(lines.size()) - kRowGap / s) * s + kTrayPad * 2);
+        return true;
+    }
+    return false;
 }
 
 // The bar grows from the left end of its track: its centre moves by half of each change in
