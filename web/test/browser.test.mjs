@@ -274,6 +274,11 @@ test('desktop browser: the mouse and the keyboard play too', async () => {
     await page.keyboard.press('Backspace');
     await page.waitForFunction((l) => l.keys.every((p) => Module.picquiz.node(p).interactable === true), level, { timeout: 5000 });
 
+    // The window changes shape: the canvas follows, and so do the places that clicks land on.
+    await page.setViewportSize({ width: 900, height: 1000 });
+    await page.waitForFunction(() => Module.canvas.height === 1000 && Math.abs(Module.canvas.width - 562.5) <= 1, null, {
+      timeout: 5000,
+    });
     for (const i of keys) {
       const { x, y } = await centreOf(page, level.keys[i]);
       await page.mouse.click(x, y);
