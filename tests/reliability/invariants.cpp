@@ -112,7 +112,8 @@ std::vector<std::string> CheckStore(const std::map<std::string, int>& s, const I
 }
 
 std::vector<std::string> CheckAlways(TestGame& t, const InvariantContext& context) {
-    std::vector<std::string> broken = CheckStore(t.engine().Store().All(), context);
+    std::vector<std::string> broken;
+    if (context.gameWrittenStore) broken = CheckStore(t.engine().Store().All(), context);
     auto fail = [&](const std::string& what) { broken.push_back(what); };
     Engine& e = t.engine();
     const auto& s = e.Store().All();
@@ -134,7 +135,7 @@ std::vector<std::string> CheckAlways(TestGame& t, const InvariantContext& contex
             fail("clickcount " + Str(clicks) + " + pointscount " + Str(points) + " is not the answer's length " + Str(n));
         if (clicks < 0 || clicks > n) fail("clickcount " + Str(clicks) + " is outside the answer of " + Str(n));
     }
-    for (std::size_t p = 0; p < catalogue->pack.size(); ++p) {
+    for (std::size_t p = 0; p < catalogue->pack.size() && context.gameWrittenStore; ++p) {
         const int stored = Count(s, "CompleteCount" + std::to_string(p));
         if (catalogue->pack[p].completeCount != stored)
             fail("pack " + Str(p) + " holds completeCount " + Str(catalogue->pack[p].completeCount) + " but the store " + Str(stored));
@@ -142,11 +143,11 @@ std::vector<std::string> CheckAlways(TestGame& t, const InvariantContext& contex
             if (catalogue->pack[p].levels[l].levelComplete && !Has(s, LevelKey("Complete", p, l)))
                 fail("level " + LevelKey("", p, l) + " is completed in memory but not in the store");
     }
-    if (level.levelComplete != Has(s, LevelKey("Complete", g->packNumb, g->lvlID)))
+    if (context.gameWrittenStore && level.levelComplete != Has(s, LevelKey("Complete", g->packNumb, g->lvlID)))
         fail("the level on screen and the store disagree on its completion");
 
     if (g->keyPoint < 0 || g->keyPoint > 3) fail("keyPoint is " + Str(g->keyPoint));
-    if (Has(s, "KeyPoint") && Count(s, "KeyPoint") != g->keyPoint)
+    if (context.gameWrittenStore && Has(s, "KeyPoint") && Count(s, "KeyPoint") != g->keyPoint)
         fail("keyPoint " + Str(g->keyPoint) + " but the store holds " + Str(Count(s, "KeyPoint")));
     if (g->keyPointText && g->keyPointText->text && g->keyPointText->text->value != Str(g->keyPoint) + "/4")
         fail("the key points read \"" + g->keyPointText->text->value + "\" but are " + Str(g->keyPoint));
@@ -165,7 +166,7 @@ std::vector<std::string> CheckAlways(TestGame& t, const InvariantContext& contex
         if (c.held < 0) fail(std::string(c.key) + " fell to " + Str(c.held));
         if (Shown(c.text) && c.text->text && c.text->text->value != Str(c.held))
             fail(std::string(c.key) + " reads \"" + c.text->text->value + "\" but is " + Str(c.held));
-        if (Has(s, c.key) && Count(s, c.key) != c.held)
+        if (context.gameWrittenStore && Has(s, c.key) && Count(s, c.key) != c.held)
             fail(std::string(c.key) + " is " + Str(c.held) + " but the store holds " + Str(Count(s, c.key)));
     }
     return broken;

@@ -16,6 +16,9 @@ struct InvariantContext {
     bool allUnlocked = false;
     // The run began from an empty store, so the key points count every completion of the run.
     bool freshStore = true;
+    // The store is the game's own. A store filled from outside (bad data) keeps whatever it was
+    // given, so only the rules of the screen are checked against it.
+    bool gameWrittenStore = true;
 };
 
 // The rules of the stored progress alone, for any store the game wrote (also one read back

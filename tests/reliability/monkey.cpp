@@ -58,7 +58,14 @@ bool Safe(Engine& e, Vec2 p) {
 
 }  // namespace
 
-Monkey::Monkey(std::uint64_t seed, const std::string& dir) : random_(seed), seed_(seed), store_(dir + "/monkey.db") {
+Monkey::Monkey(std::uint64_t seed, const std::string& dir, const std::map<std::string, int>& stored)
+    : random_(seed), seed_(seed), store_(dir + "/monkey.db") {
+    if (!stored.empty()) {
+        SettingsStore before(store_);
+        for (const auto& [k, v] : stored) before.SetInt(k, v);
+        context_.gameWrittenStore = false;
+        context_.freshStore = false;
+    }
     GameOptions options;
     options.store = store_;
     game_ = StartGame(options);

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <cstdint>
+#include <map>
 #include <memory>
 #include <random>
 #include <string>
@@ -22,8 +23,9 @@ struct MonkeyFigures {
 
 class Monkey {
 public:
-    // A game on a store file in `dir`, played from an empty store.
-    Monkey(std::uint64_t seed, const std::string& dir);
+    // A game on a store file in `dir`, played from an empty store, or from one filled with
+    // `stored` first (then the rules of a game-written store are not asked of it).
+    Monkey(std::uint64_t seed, const std::string& dir, const std::map<std::string, int>& stored = {});
 
     // Plays up to `steps` moves; returns the first broken rule (empty when none broke).
     std::string Play(long steps);

@@ -111,4 +111,20 @@ TEST(Regressions, ACompletionReachesTheFileWholeOrNotAtAll) {
     }
 }
 
+// The grid's operation that turns a card's index into a level took any integer: index 0 left
+// the current level at -1, and the next tap on a hint read before the catalogue's first record.
+// Found by fuzzing the driver's scripts.
+TEST(Regressions, AGridIndexOutsideTheGridLeavesTheCurrentLevelAlone) {
+    for (const char* index : {"0", "-5", "65", "2000000000"}) {
+        auto p = PlayScript(std::string("wait 1\ncall Gameplay_Controller.DefinitionPack ") + index +
+                            "\ntap Gameplay/PlayArea/Hint2\ntap Gameplay/PlayArea/Keyboard/Keys/Key (0)\ncall Gameplay_Controller.ClickOnLevel " +
+                            index + "\nwait 1");
+        ASSERT_EQ(p.problem, "") << index;
+        auto* g = p.t->engine().Get<Gameplay_Controller>();
+        EXPECT_EQ(g->packNumb, 0) << index;
+        EXPECT_EQ(g->lvlID, 0) << index;
+        EXPECT_EQ(Joined(reliability::CheckAlways(*p.t, InvariantContext{})), "") << index;
+    }
+}
+
 }  // namespace

@@ -1,0 +1,61 @@
+// The menu and popup texts on any text asset: the lookups give a string (empty when the key
+// or the section is missing or of the wrong kind) and never fault.
+#include <SDL.h>
+#include <SDL_ttf.h>
+
+#include <memory>
+
+#include "core/renderer.h"
+#include "fuzz_support.h"
+#include "popups/localization.h"
+
+namespace {
+
+// A label as the screen draws it, in a small software frame: texts reach the font library as
+// they are, broken UTF-8 and all.
+void Draw(const std::string& value, bool wrap) {
+    static SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 720, 200, 32, SDL_PIXELFORMAT_ARGB8888);
+    static SDL_Renderer* soft = surface ? SDL_CreateSoftwareRenderer(surface) : nullptr;
+    static std::unique_ptr<Renderer> renderer =
+        soft && (TTF_WasInit() || TTF_Init() == 0) ? std::make_unique<Renderer>(soft, fuzz::Assets(), "/usr/share/fonts/truetype/dejavu") : nullptr;
+    if (!renderer) return;
+    Node root("Canvas");
+    root.width = 720;
+    root.height = 1280;
+    Node& label = root.AddChild(std::make_unique<Node>("Label"));
+    label.width = 300;
+    label.height = 120;
+    label.text = Text{};
+    label.text->value = value;
+    label.text->wrap = wrap;
+    renderer->Draw(root, Viewport{});
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const std::string text(reinterpret_cast<const char*>(data), size);
+    // As the game reads an asset: parse without exceptions, keep only an object.
+    auto parsed = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
+    Localization::jsonNode = parsed.is_discarded() || !parsed.is_object() ? nlohmann::json::object() : std::move(parsed);
+    static const char* keys[] = {"settings", "levels", "gameplay", "hints", "language", "sound", "vibration", "progress",
+                                 "noConnect", "noHints", "ok", "cancel", "title", "", "menu", "popups"};
+    for (const char* k : keys) {
+        (void)Localization::GetStringMenu(k);
+        (void)Localization::GetStringPopups(k);
+    }
+    // Keys the text itself names, of whatever shape.
+    for (const char* section : {"menu", "popups"}) {
+        const auto s = Localization::jsonNode.find(section);
+        if (s == Localization::jsonNode.end() || !s->is_object()) continue;
+        for (const auto& [key, value] : s->items()) {
+            const std::string got = section[0] == 'm' ? Localization::GetStringMenu(key) : Localization::GetStringPopups(key);
+            if (value.is_string() ? got != value.get<std::string>() : !got.empty()) __builtin_trap();
+        }
+    }
+    // The first text of the menu, or the raw bytes when the asset is not a text file at all.
+    std::string label = Localization::GetStringMenu("settings");
+    if (label.empty()) label = text.substr(0, 200);
+    Draw(label, size % 2 == 0);
+    return 0;
+}
