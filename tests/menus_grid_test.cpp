@@ -26,33 +26,12 @@ struct GridGame {
     std::vector<Pack> packs;
 
     explicit GridGame(const std::map<std::string, int>& stored = {}) {
-        GameOptions o;
-        o.store = dir.File("store.db");
-        if (!stored.empty()) {
-            SettingsStore s(o.store);
-            for (const auto& [k, v] : stored) s.SetInt(k, v);
-        }
-        t = StartGame(o);
+        t = StartScene({.store = dir.File("store.db"), .stored = stored});
         if (!t->game) return;
         Engine& e = t->engine();
         decor = e.Get<Decor_Controller>();
         gameplay = e.Get<Gameplay_Controller>();
-        // The catalogue and the cards reach the grid through the play screen's components; where
-        // the play screen's scene does not name them yet, the test hands them over itself.
-        auto* levels = e.Get<Level_Configuration>();
-        bool refill = false;
-        if (levels->pack.empty()) {
-            levels->pack = LoadCatalogue(AssetsDir() + "/catalogue/levels.json").packs;
-            refill = true;
-        }
-        if (gameplay->prewieCards.empty()) {
-            for (const auto& c : e.Get<Decor_Controller>()->levelPanel->Get("Scroll/Content").Children())
-                gameplay->prewieCards.push_back(c.get());
-            refill = true;
-        }
-        if (!gameplay->scrollView) gameplay->scrollView = e.Find("Levels/Scroll/Content");
-        if (refill) decor->Levels();
-        packs = levels->pack;
+        packs = e.Get<Level_Configuration>()->pack;
     }
 
     void Run(const std::string& script) { ASSERT_EQ(t->Run(script), ""); }

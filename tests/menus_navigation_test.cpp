@@ -23,13 +23,7 @@ struct MenusGame {
     Popups_Controller* popups = nullptr;
 
     explicit MenusGame(const std::map<std::string, int>& stored = {}) {
-        GameOptions o;
-        o.store = dir.File("store.db");
-        if (!stored.empty()) {
-            SettingsStore s(o.store);
-            for (const auto& [k, v] : stored) s.SetInt(k, v);
-        }
-        t = StartGame(o);
+        t = StartScene({.store = dir.File("store.db"), .stored = stored});
         if (!t->game) return;
         decor = t->engine().Get<Decor_Controller>();
         popups = t->engine().Get<Popups_Controller>();

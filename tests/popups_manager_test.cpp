@@ -7,17 +7,9 @@
 
 namespace {
 
-std::unique_ptr<TestGame> Start() {
-    auto g = StartGame(GameOptions{});
-    EXPECT_TRUE(g->game) << g->error;
-    return g;
-}
+std::unique_ptr<TestGame> Start() { return StartScene(); }
 
-Node& N(TestGame& g, const std::string& path) {
-    Node* n = g.engine().Find(path);
-    EXPECT_NE(n, nullptr) << path;
-    return *n;
-}
+Node& N(TestGame& g, const std::string& path) { return g.N(path); }
 
 Popups_Controller& P(TestGame& g) { return *g.engine().Get<Popups_Controller>(); }
 

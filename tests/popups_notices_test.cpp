@@ -8,19 +8,10 @@
 namespace {
 
 std::unique_ptr<TestGame> Start(const std::string& language = "en", bool online = true) {
-    auto g = StartGame(GameOptions{}, {}, [&](ScriptedPlatform& p) {
-        p.language.code = language;
-        p.network.reachable = online;
-    });
-    EXPECT_TRUE(g->game) << g->error;
-    return g;
+    return StartScene({.language = language, .online = online});
 }
 
-Node& N(TestGame& g, const std::string& path) {
-    Node* n = g.engine().Find(path);
-    EXPECT_NE(n, nullptr) << path;
-    return *n;
-}
+Node& N(TestGame& g, const std::string& path) { return g.N(path); }
 
 Popups_Controller& P(TestGame& g) { return *g.engine().Get<Popups_Controller>(); }
 

@@ -1,6 +1,7 @@
 #include "support/test_support.h"
 
 #include <SDL_ttf.h>
+#include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <filesystem>
@@ -46,4 +47,26 @@ std::unique_ptr<TestGame> StartGame(GameOptions options, const std::function<voi
     t->game = Game::Start(options, types, t->platform.Facades(), t->error);
     if (t->game) t->driver = std::make_unique<HeadlessDriver>(t->game->engine(), &t->platform, t->out);
     return t;
+}
+
+Node& TestGame::N(const std::string& path) {
+    ::Node* n = engine().Find(path);
+    EXPECT_NE(n, nullptr) << "no scene object " << path;
+    if (!n) std::abort();
+    return *n;
+}
+
+std::unique_ptr<TestGame> StartScene(const SceneStart& start) {
+    GameOptions o;
+    o.store = start.store;
+    if (!start.stored.empty()) {
+        SettingsStore s(o.store);
+        for (const auto& [k, v] : start.stored) s.SetInt(k, v);
+    }
+    auto g = StartGame(o, {}, [&](ScriptedPlatform& p) {
+        p.language.code = start.language;
+        p.network.reachable = start.online;
+    });
+    EXPECT_TRUE(g->game) << g->error;
+    return g;
 }

@@ -2,6 +2,8 @@
 // store in that folder, and the driver to run script lines against it.
 #pragma once
 
+#include <functional>
+#include <map>
 #include <memory>
 #include <sstream>
 #include <string>
@@ -40,7 +42,18 @@ struct TestGame {
     std::string Run(const std::string& script);
     nlohmann::json Dump() const { return nlohmann::json::parse(driver->Dump().dump()); }
     nlohmann::json Node(const std::string& path) const { return Dump()["nodes"][path]; }
+    ::Node& N(const std::string& path);     // the scene object itself; a failure names a missing one
 };
+
+// How the real game is started for a test: its store (a file of the test's own, or in memory),
+// what that store holds beforehand, and what the device reports.
+struct SceneStart {
+    std::string store = ":memory:";
+    std::map<std::string, int> stored;
+    std::string language = "en";
+    bool online = true;
+};
+std::unique_ptr<TestGame> StartScene(const SceneStart& start = {});
 
 // Starts a game; extra types (fixture controllers) are registered before the game's own.
 std::unique_ptr<TestGame> StartGame(GameOptions options, const std::function<void(SceneTypes&)>& extraTypes = {},
