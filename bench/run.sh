@@ -1,0 +1,163 @@
+#!/usr/bin/env bash
+# Measures the Release build: the in-process benchmarks (picquiz_bench) and the whole-process
+# figures (start-up, memory, idle cost, the play-through, sizes), then prints the table that
+# docs/performance.md keeps, each figure beside its goal. With --compare it also installs
+# Debian's KHangMan and Kanagram (large: about 200 packages) and measures them the same way.
+#
+#   bench/run.sh [--compare] [--runs N] [--out DIR]
+#
+# Windows are measured on a virtual X server (Xvfb) from outside the process by picquiz_probe.
+set -euo pipefail
+root="$(cd "$(dirname "$0")/.." && pwd)"
+compare=0
+runs=7
+out="$root/build-bench/results"
+while [ $# -gt 0 ]; do
+    case "$1" in
+        --compare) compare=1 ;;
+        --runs) runs="$2"; shift ;;
+        --out) out="$2"; shift ;;
+        *) echo "usage: bench/run.sh [--compare] [--runs N] [--out DIR]" >&2; exit 2 ;;
+    esac
+    shift
+done
+
+"$root/scripts/setup.sh" --test
+sudo=""
+[ "$(id -u)" -ne 0 ] && sudo="sudo"
+need=()
+for p in libx11-dev time python3 xauth; do
+    dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || need+=("$p")
+done
+if [ ${#need[@]} -gt 0 ]; then
+    $sudo apt-get update -qq
+    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}"
+fi
+
+# The Release build. Until the top-level CMakeLists adds bench/, a wrapper project adds both.
+build="$root/build-bench"
+mkdir -p "$build" "$out"
+if grep -q 'add_subdirectory(bench)' "$root/CMakeLists.txt"; then
+    src="$root"
+    game="$build/picquiz"
+else
+    mkdir -p "$build/wrap"
+    cat > "$build/wrap/CMakeLists.txt" <<EOF
+cmake_minimum_required(VERSION 3.25)
+project(picquiz_bench_wrap LANGUAGES CXX)
+add_subdirectory("$root" main)
+set(PICQUIZ_ASSETS_OUT \${CMAKE_BINARY_DIR}/assets)
+add_subdirectory("$root/bench" bench)
+EOF
+    src="$build/wrap"
+    game="$build/main/picquiz"
+fi
+cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPICQUIZ_TESTS=OFF > "$out/configure.log"
+cmake --build "$build" -j"$(nproc)" > "$out/build.log"
+assets="$build/assets"
+benchdir="$build/bench"
+
+# A virtual X server of our own, with a black root so that an unpainted window reads as blank.
+display=""
+for n in $(seq 140 199); do
+    if [ ! -e "/tmp/.X$n-lock" ] && [ ! -e "/tmp/.X11-unix/X$n" ]; then display=":$n"; break; fi
+done
+[ -n "$display" ] || { echo "bench/run.sh: no free X display number" >&2; exit 1; }
+Xvfb "$display" -screen 0 800x1400x24 -nolisten tcp -br > "$out/xvfb.log" 2>&1 &
+xvfb=$!
+trap 'kill "$xvfb" 2>/dev/null || true; rm -rf "$work"' EXIT
+work="$(mktemp -d)"
+for _ in $(seq 100); do [ -e "/tmp/.X11-unix/X${display#:}" ] && break; sleep 0.05; done
+export DISPLAY="$display" SDL_AUDIODRIVER=dummy
+
+echo "machine: $(nproc) cores, load $(cut -d' ' -f1-3 /proc/loadavg), $(date -u +%H:%M) UTC" | tee "$out/machine.txt"
+
+# ---- in-process benchmarks ----
+"$benchdir/picquiz_bench" --benchmark_out="$out/bench.json" --benchmark_out_format=json | tee "$out/bench.txt"
+
+# ---- the window, watched from outside ----
+# probe_game RESULT ENV... -- PROBE ARGS: the game with a fresh store, in the given environment.
+probe_game() {
+    local name="$1"
+    shift
+    local vars=()
+    while [ "$1" != "--" ]; do vars+=("$1"); shift; done
+    shift
+    rm -f "$work/window.db"*
+    env "${vars[@]}" "$benchdir/picquiz_probe" "$@" -- "$game" --window 720x1280 --store "$work/window.db" --system-language en \
+        --network on 2>> "$out/probe.log" > "$out/$name" || true
+}
+# "default" is what a player gets on this machine (the software renderer where there is no
+# graphics device); "accelerated" forces OpenGL (Mesa's llvmpipe here).
+for renderer in default accelerated; do
+    vars=(SDL_AUDIODRIVER=dummy)
+    [ "$renderer" = accelerated ] && vars+=(PICQUIZ_RENDERER=accelerated)
+    : > "$out/window-$renderer-first.txt"
+    for i in $(seq "$runs"); do
+        probe_game "window-$renderer-run$i.txt" "${vars[@]}" -- --rss-at 0.6 --idle-from 0.6 --idle-to 0.7
+        grep '^first_frame_ms=' "$out/window-$renderer-run$i.txt" >> "$out/window-$renderer-first.txt" || true
+    done
+    # One long run: memory at 5 s, then 10 idle seconds with every presented frame counted.
+    probe_game "window-$renderer-long.txt" "${vars[@]}" PICQUIZ_FRAME_LOG=1 -- --rss-at 5 --idle-from 5 --idle-to 15
+done
+
+# ---- headless ----
+printf 'screenshot %s/first.png\nquit\n' "$work" > "$work/first.txt"
+: > "$out/headless-first.txt"
+for i in $(seq "$runs"); do
+    /usr/bin/time -f 'wall_s=%e user_s=%U sys_s=%S max_rss_kb=%M' -o "$work/time.txt" "$game" --headless --script "$work/first.txt" > /dev/null
+    cat "$work/time.txt" >> "$out/headless-first.txt"
+done
+
+"$benchdir/picquiz_playthrough" "$assets/catalogue/levels.json" press > "$work/play.txt"
+echo "dump $work/play.json" >> "$work/play.txt"
+/usr/bin/time -f 'wall_s=%e user_s=%U sys_s=%S max_rss_kb=%M' -o "$out/playthrough.txt" "$game" --headless --script "$work/play.txt" > /dev/null
+echo "levels_completed=$(grep -o '"Complete[0-9]* [0-9]*"' "$work/play.json" | sort -u | wc -l)" >> "$out/playthrough.txt"
+echo "taps=$(grep -c '^press' "$work/play.txt")" >> "$out/playthrough.txt"
+
+# ---- sizes ----
+cp "$game" "$work/stripped" && strip "$work/stripped"
+{
+    echo "binary_bytes=$(stat -c %s "$game")"
+    echo "binary_stripped_bytes=$(stat -c %s "$work/stripped")"
+    echo "assets_bytes=$(du -sbL "$assets" | cut -f1)"
+} > "$out/sizes.txt"
+
+# ---- the KDE word games, by the same method ----
+rm -f "$out"/compare-*.txt
+if [ "$compare" = 1 ]; then
+    games=(khangman kanagram)
+    missing=()
+    for p in khangman kanagram qml-module-org-kde-newstuff; do
+        dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q "install ok installed" || missing+=("$p")
+    done
+    if [ ${#missing[@]} -gt 0 ]; then
+        $sudo apt-get update -qq
+        DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${missing[@]}" > "$out/compare-install.log"
+    fi
+    # Packages this game's runtime needs: what the KDE games pull in beyond them is theirs alone.
+    closure() {
+        apt-cache depends --recurse --installed --no-recommends --no-suggests --no-conflicts --no-breaks --no-replaces --no-enhances "$@" 2>/dev/null |
+            grep -v '^ ' | grep -v '^<' | sort -u
+    }
+    installed_kb() { xargs -r dpkg-query -W -f='${Installed-Size}\n' 2>/dev/null | awk '{s += $1} END {print s + 0}'; }
+    closure libsdl2-2.0-0 libsdl2-image-2.0-0 libsdl2-ttf-2.0-0 libsdl2-mixer-2.0-0 libsqlite3-0 fonts-dejavu-core > "$work/ours.list"
+    echo "runtime_packages_kb=$(installed_kb < "$work/ours.list")" >> "$out/sizes.txt"
+    for g in "${games[@]}"; do
+        closure "$g" > "$work/$g.list"
+        comm -23 "$work/$g.list" "$work/ours.list" > "$work/$g.own"
+        {
+            echo "package_kb=$(echo "$g" | installed_kb)"
+            echo "not_shared_kb=$(installed_kb < "$work/$g.own")"
+            echo "not_shared_packages=$(wc -l < "$work/$g.own")"
+        } > "$out/compare-$g.txt"
+        : > "$out/compare-$g-first.txt"
+        for i in $(seq 3); do
+            "$benchdir/picquiz_probe" --timeout 60 --rss-at 0 --idle-from 0 --idle-to 0.1 -- "$g" > "$work/p.txt" 2>> "$out/probe.log" || true
+            grep '^first_frame_ms=' "$work/p.txt" >> "$out/compare-$g-first.txt"
+        done
+        "$benchdir/picquiz_probe" --timeout 60 --rss-at 5 --idle-from 5 --idle-to 15 -- "$g" > "$out/compare-$g-long.txt" 2>> "$out/probe.log" || true
+    done
+fi
+
+python3 "$root/bench/table.py" "$out" | tee "$out/table.md"
