@@ -27,6 +27,7 @@
 #include "core/renderer.h"
 #include "gameplay/gameplay_controller.h"
 #include "platform/desktop_platform.h"
+#include "platform/sdl_events.h"
 #include "platform/web_platform.h"
 
 namespace {
@@ -80,38 +81,6 @@ EM_JS(void, JsInstallProbe, (), {
     };
 });
 
-Viewport Fit(SDL_Renderer* r) {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(r, &w, &h);
-    Viewport v;
-    v.scale = std::min(w / 720.0f, h / 1280.0f);
-    v.left = (w - 720 * v.scale) / 2;
-    v.top = (h - 1280 * v.scale) / 2;
-    v.outputWidth = w;
-    v.outputHeight = h;
-    return v;
-}
-
-// Output pixels to reference-screen pixels (bottom left, y up).
-Vec2 ToScreen(const Viewport& v, float px, float py) { return {(px - v.left) / v.scale, 1280.0f - (py - v.top) / v.scale}; }
-
-// SDL reports the mouse in CSS pixels of the canvas; the renderer draws in device pixels.
-Vec2 MouseToScreen(const WebPage& p, const Viewport& v, int x, int y) {
-    int ww = 1, wh = 1;
-    SDL_GetWindowSize(p.window, &ww, &wh);
-    return ToScreen(v, x * float(v.outputWidth) / std::max(ww, 1), y * float(v.outputHeight) / std::max(wh, 1));
-}
-
-std::string KeyName(SDL_Keycode k) {
-    if (k >= SDLK_a && k <= SDLK_z) return std::string(1, static_cast<char>('A' + (k - SDLK_a)));
-    if (k == SDLK_2 || k == SDLK_KP_2) return "2";
-    if (k == SDLK_7 || k == SDLK_KP_7) return "7";
-    if (k == SDLK_BACKSPACE) return "Backspace";
-    if (k == SDLK_LEFT) return "Left";
-    if (k == SDLK_RIGHT) return "Right";
-    return {};
-}
-
 bool StartGame(WebPage& p) {
     p.audio = std::make_unique<MixerAudio>(p.options.assets + "/sounds");
     Platform platform{p.audio.get(), &p.vibration, &p.network, &p.language, &p.storeApp, &p.app};
@@ -133,41 +102,6 @@ bool StartGame(WebPage& p) {
     return true;
 }
 
-void HandleEvent(WebPage& p, Engine& engine, const Viewport& v, const SDL_Event& e) {
-    switch (e.type) {
-        case SDL_MOUSEBUTTONDOWN:
-            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-                engine.Pointer().PointerDown(0, MouseToScreen(p, v, e.button.x, e.button.y));
-            break;
-        case SDL_MOUSEMOTION:
-            if (e.motion.which != SDL_TOUCH_MOUSEID && (e.motion.state & SDL_BUTTON_LMASK))
-                engine.Pointer().PointerMove(0, MouseToScreen(p, v, e.motion.x, e.motion.y));
-            break;
-        case SDL_MOUSEBUTTONUP:
-            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-                engine.Pointer().PointerUp(0, MouseToScreen(p, v, e.button.x, e.button.y));
-            break;
-        case SDL_FINGERDOWN:
-        case SDL_FINGERMOTION:
-        case SDL_FINGERUP: {
-            // Each finger is its own pointer, so the game counts the fingers on the screen.
-            const Vec2 at = ToScreen(v, e.tfinger.x * v.outputWidth, e.tfinger.y * v.outputHeight);
-            const int id = 1000 + static_cast<int>(e.tfinger.fingerId & 0xffff);
-            if (e.type == SDL_FINGERDOWN) engine.Pointer().PointerDown(id, at);
-            if (e.type == SDL_FINGERMOTION) engine.Pointer().PointerMove(id, at);
-            if (e.type == SDL_FINGERUP) engine.Pointer().PointerUp(id, at);
-            break;
-        }
-        case SDL_KEYDOWN: {
-            const std::string key = KeyName(e.key.keysym.sym);
-            if (!key.empty() && !e.key.repeat)
-                for (auto& c : engine.Controllers()) c->OnKeyboard(key);
-            break;
-        }
-        default: break;
-    }
-}
-
 void Frame(void* arg) {
     WebPage& p = *static_cast<WebPage*>(arg);
     if (!p.game) {
@@ -182,18 +116,18 @@ void Frame(void* arg) {
         }
     }
     Engine& engine = p.game->engine();
-    const Viewport v = Fit(p.target);
+    const Viewport v = FitCanvas(p.target);
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         p.dirty = true;
-        HandleEvent(p, engine, v, e);
+        DeliverEvent(engine, p.window, v, e);
     }
     const double now = emscripten_get_now();
     const double dt = std::clamp((now - p.lastMs) / 1000.0, 0.0, kMaxStep);
     p.lastMs = now;
     engine.Tick(dt);
     if (p.dirty || engine.Worked()) {
-        p.renderer->Draw(engine.Root(), Fit(p.target));
+        p.renderer->Draw(engine.Root(), FitCanvas(p.target));
         SDL_RenderPresent(p.target);
         p.dirty = false;
     }
@@ -212,7 +146,7 @@ nlohmann::json ProbeNode(const WebPage& p, const std::string& path) {
     const Node* n = p.game->engine().Find(path);
     if (!n) return nullptr;
     // The node's rectangle in CSS pixels from the canvas's top left, where the page's events land.
-    const Viewport v = Fit(p.target);
+    const Viewport v = FitCanvas(p.target);
     int ww = 1, wh = 1;
     SDL_GetWindowSize(p.window, &ww, &wh);
     const float cssX = float(ww) / std::max(v.outputWidth, 1), cssY = float(wh) / std::max(v.outputHeight, 1);

@@ -17,6 +17,7 @@
 
 #include "core/renderer.h"
 #include "platform/desktop_platform.h"
+#include "platform/sdl_events.h"
 
 namespace {
 
@@ -26,31 +27,6 @@ constexpr int kLongestSleepMs = 1000;
 // A quit signal (Ctrl+C, a session ending) only sets this; the loop sees it within a second.
 std::atomic<bool> quitSignalled{false};
 extern "C" void OnQuitSignal(int) { quitSignalled = true; }
-
-Viewport Fit(SDL_Renderer* r) {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(r, &w, &h);
-    Viewport v;
-    v.scale = std::min(w / 720.0f, h / 1280.0f);
-    v.left = (w - 720 * v.scale) / 2;
-    v.top = (h - 1280 * v.scale) / 2;
-    v.outputWidth = w;
-    v.outputHeight = h;
-    return v;
-}
-
-// Output pixels to reference-screen pixels (bottom left, y up).
-Vec2 ToScreen(const Viewport& v, float px, float py) { return {(px - v.left) / v.scale, 1280.0f - (py - v.top) / v.scale}; }
-
-std::string KeyName(SDL_Keycode k) {
-    if (k >= SDLK_a && k <= SDLK_z) return std::string(1, static_cast<char>('A' + (k - SDLK_a)));
-    if (k == SDLK_2 || k == SDLK_KP_2) return "2";
-    if (k == SDLK_7 || k == SDLK_KP_7) return "7";
-    if (k == SDLK_BACKSPACE) return "Backspace";
-    if (k == SDLK_LEFT) return "Left";
-    if (k == SDLK_RIGHT) return "Right";
-    return {};
-}
 
 }  // namespace
 
@@ -137,54 +113,12 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
             const int got = SDL_WaitEventTimeout(&e, timeout);
             if (got) SDL_PushEvent(&e);
         }
-        const Viewport v = Fit(target);
+        const Viewport v = FitCanvas(target);
         while (SDL_PollEvent(&e)) {
             dirty = true;
             switch (e.type) {
                 case SDL_QUIT: app.Quit(); break;
-                case SDL_MOUSEBUTTONDOWN:
-                    if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
-                        float sx = 1, sy = 1;
-                        SDL_RenderGetScale(target, &sx, &sy);
-                        int ww, wh, ow, oh;
-                        SDL_GetWindowSize(window, &ww, &wh);
-                        SDL_GetRendererOutputSize(target, &ow, &oh);
-                        engine.Pointer().PointerDown(0, ToScreen(v, e.button.x * float(ow) / ww, e.button.y * float(oh) / wh));
-                    }
-                    break;
-                case SDL_MOUSEMOTION:
-                    if (e.motion.which != SDL_TOUCH_MOUSEID && (e.motion.state & SDL_BUTTON_LMASK)) {
-                        int ww, wh, ow, oh;
-                        SDL_GetWindowSize(window, &ww, &wh);
-                        SDL_GetRendererOutputSize(target, &ow, &oh);
-                        engine.Pointer().PointerMove(0, ToScreen(v, e.motion.x * float(ow) / ww, e.motion.y * float(oh) / wh));
-                    }
-                    break;
-                case SDL_MOUSEBUTTONUP:
-                    if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
-                        int ww, wh, ow, oh;
-                        SDL_GetWindowSize(window, &ww, &wh);
-                        SDL_GetRendererOutputSize(target, &ow, &oh);
-                        engine.Pointer().PointerUp(0, ToScreen(v, e.button.x * float(ow) / ww, e.button.y * float(oh) / wh));
-                    }
-                    break;
-                case SDL_FINGERDOWN:
-                case SDL_FINGERMOTION:
-                case SDL_FINGERUP: {
-                    const Vec2 p = ToScreen(v, e.tfinger.x * v.outputWidth, e.tfinger.y * v.outputHeight);
-                    const int id = 1000 + static_cast<int>(e.tfinger.fingerId & 0xffff);
-                    if (e.type == SDL_FINGERDOWN) engine.Pointer().PointerDown(id, p);
-                    if (e.type == SDL_FINGERMOTION) engine.Pointer().PointerMove(id, p);
-                    if (e.type == SDL_FINGERUP) engine.Pointer().PointerUp(id, p);
-                    break;
-                }
-                case SDL_KEYDOWN: {
-                    const std::string key = KeyName(e.key.keysym.sym);
-                    if (!key.empty() && !e.key.repeat)
-                        for (auto& c : engine.Controllers()) c->OnKeyboard(key);
-                    break;
-                }
-                default: break;
+                default: DeliverEvent(engine, window, v, e); break;
             }
         }
         const Uint64 now = SDL_GetPerformanceCounter();
@@ -192,7 +126,7 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
         last = now;
         engine.Tick(dt);
         if (dirty || engine.Worked()) {
-            renderer->Draw(engine.Root(), Fit(target));
+            renderer->Draw(engine.Root(), FitCanvas(target));
             SDL_RenderPresent(target);
             dirty = false;
         }

@@ -11,6 +11,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -155,10 +156,12 @@ TEST(Window, XServerShowsWhatTheHeadlessScreenshotShowsAndIdlesForFree) {
     // stands still; a loaded machine may take a while to get there, so wait until it does.
     std::this_thread::sleep_for(std::chrono::milliseconds(2500));
     Pixels shown = Grab(x, w);
-    for (int tries = 0; tries < 20; ++tries) {
+    // A window still waiting for its first frame is blank, and blank stands still too.
+    auto blank = [](const Pixels& p) { return std::all_of(p.rgb.begin(), p.rgb.end(), [&](unsigned char c) { return c == p.rgb.front(); }); };
+    for (int tries = 0; tries < 30; ++tries) {
         std::this_thread::sleep_for(std::chrono::milliseconds(1000));
         Pixels again = Grab(x, w);
-        const bool still = again.rgb == shown.rgb;
+        const bool still = again.rgb == shown.rgb && !blank(again);
         shown = std::move(again);
         if (still) break;
     }

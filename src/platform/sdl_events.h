@@ -1,0 +1,19 @@
+// SDL's events as the game's input, shared by the desktop window and the browser page: the mouse
+// is one finger, each touch is a finger of its own, and the keys the game knows go by name.
+#pragma once
+
+#include <SDL.h>
+
+#include <string>
+
+#include "core/engine.h"
+#include "core/renderer.h"
+
+// Where the 720 × 1280 canvas lands in the renderer's output: scaled to fit, proportions kept.
+Viewport FitCanvas(SDL_Renderer* target);
+// Output pixels (top left, y down) to reference-screen pixels (bottom left, y up).
+Vec2 OutputToScreen(const Viewport& v, float px, float py);
+// "A".."Z", "2", "7", "Backspace", "Left", "Right", or empty for a key the game does not use.
+std::string KeyName(SDL_Keycode key);
+// Hands one pointer, touch or key event to the game; other events are left to the backend.
+void DeliverEvent(Engine& engine, SDL_Window* window, const Viewport& v, const SDL_Event& e);
