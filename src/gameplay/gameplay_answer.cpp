@@ -110,31 +110,32 @@ void Gameplay_Controller::CompleteAnswer() {
     level.hintShowWordsLevel = true;
     level.hintDeleteButtonsLevel = true;
     level.hintShowAnswerLevel = true;
-    store.SetInt("hintShowWordsLevel" + at, 1);
-    store.SetInt("hintDeleteButtonsLevel" + at, 1);
-    Keyboard->SetActive(false);
-    ShowAnswerText();
-    level.levelComplete = true;
-    store.SetInt("Complete" + at, 1);
-    visibleButtons = false;
-    KeyPoint();
-    Pack& pack = bridge->LEVELS->pack[p];
-    ++pack.completeCount;
-    store.SetInt("CompleteCount" + std::to_string(p), pack.completeCount);
-    TintHint(hint3, false);
-    TintHint(hint1, false);
-    TintHint(hint2, false);
-    if (pack.completeCount == 4) {
-        lastPackNumb = p + 1;
-        // The next pack opens whole or not at all, even if the game is cut off half-way.
-        store.Transaction([&] {
+    // One transaction: a game cut off half-way through a completion must not keep the level
+    // completed but uncounted, or its pack could never reach four and open the next one.
+    bool packDone = false;
+    store.Transaction([&] {
+        store.SetInt("hintShowWordsLevel" + at, 1);
+        store.SetInt("hintDeleteButtonsLevel" + at, 1);
+        Keyboard->SetActive(false);
+        ShowAnswerText();
+        level.levelComplete = true;
+        store.SetInt("Complete" + at, 1);
+        visibleButtons = false;
+        KeyPoint();
+        Pack& pack = bridge->LEVELS->pack[p];
+        ++pack.completeCount;
+        store.SetInt("CompleteCount" + std::to_string(p), pack.completeCount);
+        TintHint(hint3, false);
+        TintHint(hint1, false);
+        TintHint(hint2, false);
+        packDone = pack.completeCount == 4;
+        if (packDone) {
+            lastPackNumb = p + 1;
             store.SetInt("lastPackNumb", lastPackNumb);
             for (int next = 0; next < 4; ++next) store.SetInt("Unlock" + std::to_string(p + 1) + " " + std::to_string(next), 1);
-        });
-        engine->StartRoutine(Delay1(2));
-    } else {
-        engine->StartRoutine(Delay1(1));
-    }
+        }
+    });
+    engine->StartRoutine(Delay1(packDone ? 2 : 1));
     if (bridge->DECOR) bridge->DECOR->Levels();
 }
 
