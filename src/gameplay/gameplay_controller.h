@@ -138,6 +138,7 @@ private:
     void LayoutAnswer(int n);                            // centres the slot rows for n slots
     void PaintKeyPoints();                               // the key-point text and bar
     bool PlayScreenInFront() const;                      // desktop keys reach the board
+    bool answerMove_ = false;                            // the running move follows a right answer
     bool LayoutByWords(int n, float pitch, float slotHeight, float width);   // long answers, broken between words
 
     std::vector<Vec2> slotHome_;                         // where the scene puts each slot

@@ -33,13 +33,17 @@ void Gameplay_Controller::StartingPosition(bool left) {
     CentreDoIt();
     swipe = true;
     Level(TargetLevel(left));
-    if (bridge->DECOR) bridge->DECOR->canTouch = true;
+    // Only the move after a right answer gives the bar its taps back: that answer took them.
+    // A swipe never took them, and setting them here could cut into a slide of the bar.
+    if (answerMove_ && bridge->DECOR) bridge->DECOR->canTouch = true;
+    answerMove_ = false;
 }
 
 Routine Gameplay_Controller::Delay1(int index) {
     if (index == 1) {
         co_await engine->Wait(0.9);
         Swipe(true);
+        answerMove_ = !swipe;
         co_await engine->Wait(speed);
         JX();
     } else if (index == 2) {

@@ -8,7 +8,7 @@
 
 void Decor_Controller::LevelsButton() {
     if (Offer()) ClosePopup();
-    if (!canTouch || choseNumb == 2) return;
+    if (!canTouch || Moving() || choseNumb == 2) return;
 
     ButtonAnimationClose();
     Show(levelPanel, true);
@@ -20,21 +20,21 @@ void Decor_Controller::LevelsButton() {
             canTouch = false;
             Place(levelPanel, -Width(levelPanel));
             Slide(levelPanel, 0);
-            Slide(gameplayPanel, Width(gameplayPanel), [this] {
+            Slide(gameplayPanel, Width(gameplayPanel), Held([this] {
                 ResetPanel(gameplayPanel);
                 canTouch = true;
                 if (bridge && bridge->GAMEPLAY) bridge->GAMEPLAY->ScrollView();
-            });
+            }));
             break;
         case 4:     // from the hint-information panel: the same moves, and the panel goes too
             canTouch = false;
             Place(levelPanel, -Width(levelPanel));
             Slide(levelPanel, 0);
-            Slide(gameplayPanel, Width(gameplayPanel), [this] {
+            Slide(gameplayPanel, Width(gameplayPanel), Held([this] {
                 ResetPanel(gameplayPanel);
                 RestHints();
                 canTouch = true;
-            });
+            }));
             break;
         case 1: {   // the settings overlay is open
             ButtonAnimationClose();
@@ -47,7 +47,7 @@ void Decor_Controller::LevelsButton() {
                 Place(levelPanel, Width(levelPanel));
                 Slide(levelPanel, 0);
                 Slide(settingsPanel, -Width(settingsPanel));
-                Slide(gameplayPanel, -Width(gameplayPanel), [this, overHints] {
+                Slide(gameplayPanel, -Width(gameplayPanel), Held([this, overHints] {
                     ResetPanel(gameplayPanel);
                     if (overHints) {
                         MoveX(hints, kHintsHidden, kOverlaySeconds);
@@ -58,7 +58,7 @@ void Decor_Controller::LevelsButton() {
                     Place(settingsPanel, 0);
                     RestSettings();
                     canTouch = true;
-                });
+                }));
             } else {
                 CloseSettings2();
             }
@@ -74,7 +74,7 @@ void Decor_Controller::LevelsButton() {
 
 void Decor_Controller::GameplayButton() {
     if (Offer()) ClosePopup();
-    if (!canTouch || choseNumb == 3) return;
+    if (!canTouch || Moving() || choseNumb == 3) return;
 
     ButtonAnimationClose();
     Show(gameplayPanel, true);
@@ -84,10 +84,10 @@ void Decor_Controller::GameplayButton() {
             Place(gameplayPanel, Width(gameplayPanel));
             Slide(gameplayPanel, 0);
             canTouch = false;
-            Slide(levelPanel, -Width(levelPanel), [this] {
+            Slide(levelPanel, -Width(levelPanel), Held([this] {
                 ResetPanel(levelPanel);
                 canTouch = true;
-            });
+            }));
             break;
         case 4: {   // from the hint-information panel: it folds away over 0.2 s, the bar stays open
             MoveX(hints, kHintsHidden, kOverlaySeconds);
@@ -109,24 +109,24 @@ void Decor_Controller::GameplayButton() {
                 Place(gameplayPanel, Width(gameplayPanel));
                 Slide(gameplayPanel, 0);
                 Slide(settingsPanel, -Width(settingsPanel));
-                Slide(levelPanel, -Width(levelPanel), [this] {
+                Slide(levelPanel, -Width(levelPanel), Held([this] {
                     ResetPanel(levelPanel);
                     Place(settingsPanel, 0);
                     RestSettings();
                     canTouch = true;
-                });
+                }));
             } else if (memorizationChose == 4) {
                 // Both overlays close together; the bar waits for the last fade.
                 canTouch = false;
                 MoveX(hints, kHintsHidden, kOverlaySeconds);
                 Fade(SettingsFade, 0, kOverlaySeconds);
                 ScaleTo(SettingsPopup, 0, kOverlaySeconds);
-                Fade(darkFromHints, 0, kOverlaySeconds, [this] {
+                Fade(darkFromHints, 0, kOverlaySeconds, Held([this] {
                     RestSettings();
                     Show(darkFromHints, false);
                     Show(hints, false);
                     canTouch = true;
-                });
+                }));
             } else {
                 CloseSettings2();
             }
@@ -142,7 +142,7 @@ void Decor_Controller::GameplayButton() {
 
 void Decor_Controller::HintsButton() {
     if (Offer()) ClosePopup();
-    if (!canTouch || choseNumb == 4) return;
+    if (!canTouch || Moving() || choseNumb == 4) return;
 
     ++hintsOpenings_;
     Show(darkFromHints, true);
@@ -162,10 +162,10 @@ void Decor_Controller::HintsButton() {
             Place(gameplayPanel, Width(gameplayPanel));
             Slide(gameplayPanel, 0);
             canTouch = false;
-            Slide(levelPanel, -Width(levelPanel), [this] {
+            Slide(levelPanel, -Width(levelPanel), Held([this] {
                 ResetPanel(levelPanel);
                 canTouch = true;
-            });
+            }));
             break;
         case 1:     // the settings overlay is open
             ButtonAnimationClose();
@@ -174,12 +174,12 @@ void Decor_Controller::HintsButton() {
                 Place(gameplayPanel, Width(gameplayPanel));
                 Slide(gameplayPanel, 0);
                 Slide(settingsPanel, -Width(settingsPanel));
-                Slide(levelPanel, -Width(levelPanel), [this] {
+                Slide(levelPanel, -Width(levelPanel), Held([this] {
                     ResetPanel(levelPanel);
                     Place(settingsPanel, 0);
                     RestSettings();
                     canTouch = true;
-                });
+                }));
             } else {
                 CloseSettings2();
             }

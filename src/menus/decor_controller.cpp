@@ -63,6 +63,14 @@ void Decor_Controller::MoveX(Node* n, float x, double seconds, std::function<voi
     engine->Tween(*n, TweenProperty::AnchoredX, x, seconds, {.snap = true, .onComplete = std::move(done)});
 }
 
+std::function<void()> Decor_Controller::Held(std::function<void()> done) {
+    ++transitions_;
+    return [this, done = std::move(done)] {
+        --transitions_;
+        if (done) done();
+    };
+}
+
 void Decor_Controller::Slide(Node* n, float x, std::function<void()> done) { MoveX(n, x, speed, std::move(done)); }
 
 void Decor_Controller::Fade(Node* n, float alpha, double seconds, std::function<void()> done) {

@@ -86,4 +86,9 @@ private:
     // since it started; without this a quick reopen would vanish when the old fade ends.
     int hintsOpenings_ = 0;
     int settingsOpenings_ = 0;
+    // Bar transitions still running. canTouch alone cannot say it: the play screen sets it too,
+    // when its own move ends, and that may fall in the middle of a slide of the bar.
+    int transitions_ = 0;
+    bool Moving() const { return transitions_ > 0; }
+    std::function<void()> Held(std::function<void()> done);   // counts a transition until done runs
 };

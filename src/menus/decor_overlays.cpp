@@ -14,7 +14,7 @@ Routine Decor_Controller::SettingsButton1() {
         co_await engine->Wait(bridge->POPUP->speedPopups + 0.01);
     }
     // Checked after the wait: a slide or another settings tap may have come in meanwhile.
-    if (!canTouch || choseNumb == 1) co_return;
+    if (!canTouch || Moving() || choseNumb == 1) co_return;
 
     ButtonAnimationClose();
     memorizationChose = choseNumb;
@@ -32,6 +32,9 @@ Routine Decor_Controller::SettingsButton1() {
 }
 
 void Decor_Controller::CloseSettings2() {
+    // A slide of the bar that leaves the overlay closes it in its own completion; a late tap on
+    // the window's close would give the highlight back to the panel that is leaving.
+    if (Moving()) return;
     ButtonAnimationClose();
     Fade(SettingsFade, 0, kOverlaySeconds);
     const int opening = settingsOpenings_;
@@ -44,6 +47,7 @@ void Decor_Controller::CloseSettings2() {
 }
 
 void Decor_Controller::CloseSettings() {
+    if (Moving()) return;
     ButtonAnimationClose();
     if (memorizationChose >= 2 && memorizationChose <= 4) choseNumb = memorizationChose;
     ButtonAnimation();
