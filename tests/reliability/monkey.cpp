@@ -99,7 +99,10 @@ std::string Monkey::Run(const std::string& line) {
     const int pack = g->packNumb, level = g->lvlID;
     const std::string problem = game_->driver->Execute(line);
     if (!problem.empty()) return "the driver refused \"" + line + "\": " + problem;
-    if (g->packNumb == pack && g->lvlID == level && !wasComplete && g->CurrentLevel().levelComplete) ++figures_.completions;
+    if (g->packNumb == pack && g->lvlID == level && !wasComplete && g->CurrentLevel().levelComplete) {
+        ++figures_.completions;
+        if (game_->engine().Store().GetInt("CompleteCount" + std::to_string(pack)) == 4) ++figures_.packs;
+    }
     return Check();
 }
 
@@ -120,14 +123,17 @@ std::string Monkey::Play(long steps) {
 
 std::string Monkey::Step() {
     std::uniform_int_distribution<int> pick(0, 99);
+    // Every third seed plays like someone solving the puzzles, to get deep into the packs (the
+    // grid's scroll from the fourth pack on, the bubble of the fourth pack); the others tap about.
+    if (seed_ % 3 == 0 && pick(random_) < 40) return TypeNextLetter();
     const int r = pick(random_);
-    if (r < 28) return TapButton(false);
-    if (r < 46) return TypeNextLetter();
-    if (r < 52) return TapButton(true);
-    if (r < 62) return Swipe();
-    if (r < 67) return TapAnywhere();
-    if (r < 70) return Run(std::string("network ") + (pick(random_) < 70 ? "on" : "off"));
-    if (r < 75) return AdMove();
+    if (r < 26) return TapButton(false);
+    if (r < 50) return TypeNextLetter();
+    if (r < 55) return TapButton(true);
+    if (r < 64) return Swipe();
+    if (r < 68) return TapAnywhere();
+    if (r < 71) return Run(std::string("network ") + (pick(random_) < 70 ? "on" : "off"));
+    if (r < 76) return AdMove();
     if (r < 97) return Wait();
     if (r < 99) return Settle();
     return OpenDeveloperPanel();
@@ -155,13 +161,25 @@ std::string Monkey::TapButton(bool twoFingers) {
 
 std::string Monkey::TypeNextLetter() {
     auto* g = game_->engine().Get<Gameplay_Controller>();
-    if (g->CurrentLevel().levelComplete || !g->Keyboard || !g->Keyboard->ActiveInHierarchy()) return TapButton(false);
+    if (g->CurrentLevel().levelComplete) return TapButton(false);
+    if (!g->Keyboard || !g->Keyboard->ActiveInHierarchy()) {
+        // A player who means to solve it goes back to the board.
+        Node* play = game_->engine().Find("Bar/Gameplay Button");
+        if (!play) return TapButton(false);
+        const Rect r = Input::ScreenRect(*play);
+        if (!Safe(game_->engine(), {r.left + r.width / 2, r.bottom + r.height / 2})) return Wait();
+        ++figures_.taps;
+        return Run("tap Bar/Gameplay Button");
+    }
     const auto f = nlohmann::json::parse(DumpController(*g).dump());
     const auto& answer = f["trueAnswerArray"];
     const auto& keys = f["keyboardArray"];
+    const auto& typed = f["InputAnswerArray"];
     std::size_t at = f["clickcount"].get<std::size_t>();
+    bool wrong = false;
+    for (std::size_t i = 0; i < at && i < answer.size() && i < typed.size(); ++i) wrong = wrong || typed[i] != answer[i];
     if (at < answer.size() && answer[at] == " ") ++at;
-    if (at < answer.size()) {
+    if (!wrong && at < answer.size()) {
         for (std::size_t i = 0; i < keys.size() && i < g->lettersInKeyboard.size(); ++i) {
             Node* key = g->lettersInKeyboard[i];
             if (keys[i] == answer[at] && key && key->button && key->button->interactable && key->ActiveInHierarchy()) {

@@ -17,6 +17,7 @@ namespace reliability {
 struct MonkeyFigures {
     long steps = 0;
     long completions = 0;      // levels completed during the run
+    long packs = 0;            // packs completed during the run
     long restChecks = 0;       // times the game came to rest and the rest rules were checked
     long taps = 0, swipes = 0, waits = 0, adCommands = 0;
 };

@@ -40,7 +40,7 @@ TEST_P(MonkeyPlay, NoMoveBreaksTheProgressOrTheScreen) {
     const auto& f = monkey.Figures();
     std::cout << "monkey seed " << GetParam() << ": " << f.steps << " steps, " << monkey.Script().size() << " driver lines, "
               << f.taps << " taps, " << f.swipes << " swipes, " << f.waits << " waits, " << f.adCommands << " ad commands, "
-              << f.completions << " levels completed, " << f.restChecks << " checks at rest" << std::endl;
+              << f.completions << " levels and " << f.packs << " packs completed, " << f.restChecks << " checks at rest" << std::endl;
     if (!problem.empty()) {
         const std::string file = ::testing::TempDir() + "monkey-seed-" + std::to_string(GetParam()) + ".txt";
         std::ofstream(file) << monkey.ReproScript();
