@@ -96,6 +96,9 @@ void Gameplay_Controller::Load() {
 }
 
 void Gameplay_Controller::DefinitionPack(int index) {
+    // Only the grid's indices name a level; any other would leave the current level outside
+    // the catalogue for every tap that follows.
+    if (index < 1 || index > kLevelsPerPack * static_cast<int>(bridge->LEVELS->pack.size())) return;
     packNumb = (index - 1) / kLevelsPerPack;
     lvlID = (index - 1) % kLevelsPerPack;
 }
@@ -106,7 +109,8 @@ void Gameplay_Controller::ClickOnLevel(int index) {
     DefinitionPack(index);
     const std::string key = "Unlock" + std::to_string(packNumb) + " " + std::to_string(lvlID);
     // The developer panel unlocks whole grids; a card past the catalogue still has no level.
-    if (index >= 1 && HasLevel(packNumb, lvlID) && engine->Store().HasKey(key)) {
+    if (index >= 1 && index <= kLevelsPerPack * static_cast<int>(bridge->LEVELS->pack.size()) && HasLevel(packNumb, lvlID) &&
+        engine->Store().HasKey(key)) {
         Level(lvlID);
     } else {
         packNumb = lastPackNumb;
