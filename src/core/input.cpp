@@ -145,30 +145,35 @@ void Input::PointerUp(int id, Vec2 screen) {
     pointers_.erase(id);
 }
 
-void Input::Update(double dt) {
-    time_ += dt;
-    // Flings decay and stop; the content stays inside its bounds.
+const std::vector<Node*>& Input::ScrollViews() const {
+    if (scanned_ == Node::Generation()) return scrollViews_;
+    scrollViews_.clear();
     std::vector<Node*> stack{&root_};
     while (!stack.empty()) {
         Node* n = stack.back();
         stack.pop_back();
-        if (n->scroll && !n->scroll->dragging && n->scroll->velocity != 0) {
+        if (n->scroll) scrollViews_.push_back(n);
+        for (const auto& c : n->Children()) stack.push_back(c.get());
+    }
+    scanned_ = Node::Generation();
+    return scrollViews_;
+}
+
+void Input::Update(double dt) {
+    time_ += dt;
+    // Flings decay and stop; the content stays inside its bounds.
+    for (Node* n : ScrollViews()) {
+        if (!n->scroll->dragging && n->scroll->velocity != 0) {
             Scroll(*n, static_cast<float>(n->scroll->velocity * dt));
             n->scroll->velocity *= static_cast<float>(std::exp(-4.0 * dt));
             const float y = n->scroll->content ? n->scroll->content->position.y : 0;
             if (std::fabs(n->scroll->velocity) < 5 || y <= 0 || y >= ContentHeight(*n)) n->scroll->velocity = 0;
         }
-        for (const auto& c : n->Children()) stack.push_back(c.get());
     }
 }
 
 bool Input::Busy() const {
-    std::vector<const Node*> stack{&root_};
-    while (!stack.empty()) {
-        const Node* n = stack.back();
-        stack.pop_back();
-        if (n->scroll && n->scroll->velocity != 0) return true;
-        for (const auto& c : n->Children()) stack.push_back(c.get());
-    }
+    for (const Node* n : ScrollViews())
+        if (n->scroll->velocity != 0) return true;
     return false;
 }

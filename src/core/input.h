@@ -4,6 +4,7 @@
 #pragma once
 
 #include <map>
+#include <vector>
 
 #include "core/geometry.h"
 #include "core/node.h"
@@ -34,10 +35,15 @@ private:
     };
     Node* Hit(Node& n, Vec2 p, const Rect* clip) const;
     void Scroll(Node& view, float dy);
+    // Every frame looks at the scroll views; they are found by one walk of the scene, kept until
+    // the scene grows, so that a frame costs nothing for the nodes that are not scroll views.
+    const std::vector<Node*>& ScrollViews() const;
 
     Node& root_;
     std::map<int, Pointer> pointers_;
     double time_ = 0;
+    mutable std::vector<Node*> scrollViews_;
+    mutable unsigned long scanned_ = ~0UL;     // the scene's generation when they were found
 };
 
 // The thresholds that make a drag out of a tap.

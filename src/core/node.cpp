@@ -11,7 +11,14 @@
 Node::Node(std::string n) : name(std::move(n)) {}
 Node::~Node() = default;
 
+namespace {
+unsigned long generation = 0;
+}  // namespace
+
+unsigned long Node::Generation() { return generation; }
+
 Node& Node::AddChild(std::unique_ptr<Node> child) {
+    ++generation;
     child->parent_ = this;
     children_.push_back(std::move(child));
     return *children_.back();

@@ -75,6 +75,9 @@ public:
     Node* Parent() const { return parent_; }
     const std::vector<std::unique_ptr<Node>>& Children() const { return children_; }
     Node& AddChild(std::unique_ptr<Node> child);                  // takes ownership, returns the child
+    // Changes whenever a node joins a tree, so that what is found by walking a tree once (the
+    // scroll views) can be kept until the tree grows.
+    static unsigned long Generation();
 
     Node* Find(std::string_view path) const;                      // child by "A/B/C" under this node, or null
     Node& Get(std::string_view path) const;                       // the same; asserts, naming what is missing
