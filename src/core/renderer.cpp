@@ -21,40 +21,99 @@ SDL_FPoint ToOutput(const Viewport& v, Vec2 p) { return {v.left + p.x * v.scale,
 Renderer::Renderer(SDL_Renderer* target, std::string assetsRoot, std::string fontDir)
     : target_(target), assetsRoot_(std::move(assetsRoot)), fontDir_(std::move(fontDir)) {
     if (!TTF_WasInit() && TTF_Init() < 0) std::fprintf(stderr, "picquiz: cannot start the font library: %s\n", TTF_GetError());
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888);
-    SDL_FillRect(s, nullptr, 0xFFFFFFFF);
-    white_ = SDL_CreateTextureFromSurface(target_, s);
-    SDL_FreeSurface(s);
-    SDL_SetTextureBlendMode(white_, SDL_BLENDMODE_BLEND);
+    SDL_RendererInfo info;
+    software_ = SDL_GetRendererInfo(target_, &info) == 0 && (info.flags & SDL_RENDERER_SOFTWARE);
 }
 
 Renderer::~Renderer() {
-    for (auto& [k, t] : sprites_)
-        if (t) SDL_DestroyTexture(t);
+    for (auto& [k, t] : sprites_) {
+        if (t.texture) SDL_DestroyTexture(t.texture);
+        if (t.stretch) SDL_DestroyTexture(t.stretch);
+    }
     for (auto& [k, t] : texts_)
         if (t.texture) SDL_DestroyTexture(t.texture);
     for (auto& [k, f] : fonts_)
         if (f) TTF_CloseFont(f);
+    for (auto& [k, t] : solids_) SDL_DestroyTexture(t.texture);
     if (white_) SDL_DestroyTexture(white_);
 }
 
-SDL_Texture* Renderer::SpriteTexture(const std::string& name) {
-    if (name.empty()) return white_;
+SDL_Texture* Renderer::White() {
+    if (white_) return white_;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, 4, 4, 32, SDL_PIXELFORMAT_ARGB8888);
+    if (!s) return nullptr;
+    SDL_FillRect(s, nullptr, 0xFFFFFFFF);
+    white_ = SDL_CreateTextureFromSurface(target_, s);
+    SDL_FreeSurface(s);
+    if (white_) SDL_SetTextureBlendMode(white_, SDL_BLENDMODE_BLEND);
+    return white_;
+}
+
+bool Renderer::LoadedSprite::Flat(const std::vector<unsigned char>& same, int from, int to) const {
+    if (from < 0 || to - 1 > static_cast<int>(same.size()) || to - from < 2) return false;
+    // The pairs at the band's two ends may differ by a step too small to see (a shadow's blur
+    // reaching one pixel into the band); inside, the pixels must be equal, so no gradient passes.
+    for (int i = from; i + 1 < to; ++i)
+        if (same[i] < ((i == from || i + 2 == to) ? 1 : 2)) return false;
+    return true;
+}
+
+void Renderer::Analyse(LoadedSprite& sprite, SDL_Surface* s) {
+    sprite.analysed = true;
+    if (!s || s->format->BytesPerPixel != 4 || SDL_MUSTLOCK(s)) return;
+    const Uint32* pixels = static_cast<const Uint32*>(s->pixels);
+    const int stride = s->pitch / 4;
+    const auto alike = [s](Uint32 p, Uint32 q) -> unsigned char {
+        if (p == q) return 2;
+        Uint8 a[4], b[4];
+        SDL_GetRGBA(p, s->format, &a[0], &a[1], &a[2], &a[3]);
+        SDL_GetRGBA(q, s->format, &b[0], &b[1], &b[2], &b[3]);
+        for (int i = 0; i < 4; ++i)
+            if (std::abs(a[i] - b[i]) > 2) return 0;
+        return 1;
+    };
+    sprite.sameColumn.assign(std::max(0, s->w - 1), 2);
+    sprite.sameRow.assign(std::max(0, s->h - 1), 2);
+    for (int y = 0; y < s->h; ++y)
+        for (int x = 0; x + 1 < s->w; ++x)
+            sprite.sameColumn[x] = std::min(sprite.sameColumn[x], alike(pixels[y * stride + x], pixels[y * stride + x + 1]));
+    for (int y = 0; y + 1 < s->h; ++y)
+        for (int x = 0; x < s->w; ++x)
+            sprite.sameRow[y] = std::min(sprite.sameRow[y], alike(pixels[y * stride + x], pixels[(y + 1) * stride + x]));
+    for (int i = 0; i < std::min(s->w, s->h); ++i) {
+        Uint8 r, g, b, a;
+        SDL_GetRGBA(pixels[i * stride + i], s->format, &r, &g, &b, &a);
+        sprite.diagonal.push_back(Uint32(a) << 24 | Uint32(r) << 16 | Uint32(g) << 8 | b);
+    }
+    sprite.stretch = SDL_CreateTextureFromSurface(target_, s);
+    if (sprite.stretch) {
+        SDL_SetTextureBlendMode(sprite.stretch, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(sprite.stretch, SDL_ScaleModeNearest);
+    }
+}
+
+const Renderer::LoadedSprite* Renderer::SpriteTexture(const std::string& name, bool sliced) {
     auto it = sprites_.find(name);
-    if (it != sprites_.end()) return it->second;
+    if (it != sprites_.end() && (!sliced || !software_ || it->second.analysed || !it->second.texture)) return &it->second;
+    LoadedSprite& sprite = sprites_[name];
     const std::string file = assetsRoot_ + "/sprites/" + name + ".png";
-    SDL_Texture* tex = nullptr;
-    if (SDL_Surface* s = IMG_Load(file.c_str())) {
-        tex = SDL_CreateTextureFromSurface(target_, s);
-        SDL_FreeSurface(s);
-        if (tex) {
-            SDL_SetTextureBlendMode(tex, SDL_BLENDMODE_BLEND);
-            SDL_SetTextureScaleMode(tex, SDL_ScaleModeLinear);
+    SDL_Surface* s = IMG_Load(file.c_str());
+    if (s && !sprite.texture) {
+        sprite.texture = SDL_CreateTextureFromSurface(target_, s);
+        if (sprite.texture) {
+            SDL_SetTextureBlendMode(sprite.texture, SDL_BLENDMODE_BLEND);
+            SDL_SetTextureScaleMode(sprite.texture, SDL_ScaleModeLinear);
+            sprite.w = s->w;
+            sprite.h = s->h;
         }
     }
-    if (!tex) std::fprintf(stderr, "picquiz: %s: cannot load the sprite: %s\n", file.c_str(), IMG_GetError());
-    sprites_[name] = tex;
-    return tex;
+    if (s && sliced && software_) Analyse(sprite, s);
+    if (s) SDL_FreeSurface(s);
+    if (!sprite.texture) {
+        std::fprintf(stderr, "picquiz: %s: cannot load the sprite: %s\n", file.c_str(), IMG_GetError());
+        sprite.analysed = true;   // one message, not one a frame
+    }
+    return &sprite;
 }
 
 TTF_Font* Renderer::Font(int px, bool bold) {
@@ -72,18 +131,42 @@ void Renderer::Draw(const Node& root, const Viewport& v) {
     SDL_RenderSetClipRect(target_, nullptr);
     SDL_SetRenderDrawColor(target_, 0, 0, 0, 255);
     SDL_RenderClear(target_);
-    for (auto& [k, t] : texts_) t.used = false;
+    ++frame_;
     DrawNode(root, v, nullptr);
-    // Texts that were not drawn this frame changed or left the screen: let them go.
+    // Texts that have not been drawn for a while changed or left the screen: let them go, and
+    // the least recently drawn first while the cache holds more than its share of pixels.
+    long pixels = 0;
+    std::vector<std::pair<unsigned long, decltype(texts_)::iterator>> byAge;
     for (auto it = texts_.begin(); it != texts_.end();) {
-        if (!it->second.used) {
+        if (frame_ - it->second.lastFrame > kTextFrames) {
             if (it->second.texture) SDL_DestroyTexture(it->second.texture);
             it = texts_.erase(it);
         } else {
+            pixels += static_cast<long>(it->second.w) * it->second.h;
             ++it;
         }
     }
+    if (pixels <= kTextPixels) return;
+    for (auto it = texts_.begin(); it != texts_.end(); ++it) byAge.push_back({it->second.lastFrame, it});
+    std::sort(byAge.begin(), byAge.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+    for (auto& [frame, it] : byAge) {
+        if (pixels <= kTextPixels || frame == frame_) break;
+        pixels -= static_cast<long>(it->second.w) * it->second.h;
+        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+        texts_.erase(it);
+    }
 }
+
+namespace {
+
+// Whether a rectangle of output pixels meets the clip, with a margin of half its size on every
+// side for parts that reach a little beyond their item.
+bool MeetsClip(const SDL_FRect& r, const SDL_Rect& clip) {
+    const float mx = r.w / 2, my = r.h / 2;
+    return r.x - mx < clip.x + clip.w && r.x + r.w + mx > clip.x && r.y - my < clip.y + clip.h && r.y + r.h + my > clip.y;
+}
+
+}  // namespace
 
 void Renderer::DrawNode(const Node& n, const Viewport& v, const SDL_Rect* clip) {
     if (!n.active) return;
@@ -102,48 +185,143 @@ void Renderer::DrawNode(const Node& n, const Viewport& v, const SDL_Rect* clip) 
         childClip = &own;
         SDL_RenderSetClipRect(target_, childClip);
     }
-    for (const auto& c : n.Children()) DrawNode(*c, v, childClip);
+    for (const auto& c : n.Children()) {
+        if (n.scroll && c.get() == n.scroll->content) {
+            DrawContent(*c, v, childClip);
+            continue;
+        }
+        DrawNode(*c, v, childClip);
+    }
     if (n.scroll) SDL_RenderSetClipRect(target_, clip);
+}
+
+void Renderer::Fill(const SDL_FRect& dst, Uint8 r, Uint8 g, Uint8 b, Uint8 a, const Viewport& v) {
+    if (a == 0) return;
+    if (a == 255 || !software_) {
+        SDL_SetRenderDrawBlendMode(target_, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
+        SDL_SetRenderDrawColor(target_, r, g, b, a);
+        SDL_RenderFillRectF(target_, &dst);
+        SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
+        return;
+    }
+    // The software renderer blends a fill pixel by pixel in plain C, but blends a picture
+    // without an alpha channel under one alpha with its vector routine: a translucent fill
+    // (a dimmer, a shadow's middle) is a copy from a picture of its colour, made once.
+    const Uint32 rgb = Uint32(r) << 16 | Uint32(g) << 8 | b;
+    auto it = solids_.find(rgb);
+    if (it == solids_.end() || it->second.w < v.outputWidth || it->second.h < v.outputHeight) {
+        if (it != solids_.end()) {
+            SDL_DestroyTexture(it->second.texture);
+            solids_.erase(it);
+        }
+        if (solids_.size() >= kSolids) {
+            for (auto& [k, t] : solids_) SDL_DestroyTexture(t.texture);
+            solids_.clear();
+        }
+        Solid solid{nullptr, v.outputWidth, v.outputHeight};
+        if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, solid.w, solid.h, 32, SDL_PIXELFORMAT_RGB888)) {
+            SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, r, g, b));
+            solid.texture = SDL_CreateTextureFromSurface(target_, s);
+            SDL_FreeSurface(s);
+        }
+        if (!solid.texture) return;
+        SDL_SetTextureBlendMode(solid.texture, SDL_BLENDMODE_BLEND);
+        it = solids_.emplace(rgb, solid).first;
+    }
+    const int x0 = static_cast<int>(std::lround(dst.x)), y0 = static_cast<int>(std::lround(dst.y));
+    const SDL_Rect to{x0, y0, static_cast<int>(std::lround(dst.x + dst.w)) - x0, static_cast<int>(std::lround(dst.y + dst.h)) - y0};
+    // Only the part on the output is copied, so that the source never runs short.
+    SDL_Rect on{0, 0, v.outputWidth, v.outputHeight}, part;
+    if (!SDL_IntersectRect(&to, &on, &part)) return;
+    const SDL_Rect from{0, 0, part.w, part.h};
+    SDL_SetTextureAlphaMod(it->second.texture, a);
+    SDL_RenderCopy(target_, it->second.texture, &from, &part);
+}
+
+void Renderer::DrawContent(const Node& content, const Viewport& v, const SDL_Rect* clip) {
+    // A scroll view's items that lie wholly outside the view cost nothing: however long the
+    // list, a frame draws only what can be seen.
+    if (!content.active || content.scale == 0) return;
+    if (content.image) DrawImage(content, v);
+    if (content.text) DrawText(content, v);
+    for (const auto& item : content.Children()) {
+        if (!item->active) continue;
+        const Vec2 c = item->WorldPosition();
+        const float s = item->WorldScale();
+        const SDL_FPoint tl = ToOutput(v, {c.x - item->width * s / 2, c.y + item->height * s / 2});
+        const SDL_FRect r{tl.x, tl.y, item->width * s * v.scale, item->height * s * v.scale};
+        if (clip && !MeetsClip(r, *clip)) continue;
+        DrawNode(*item, v, clip);
+    }
 }
 
 void Renderer::DrawImage(const Node& n, const Viewport& v) {
     const Image& im = *n.image;
     if (im.color.a <= 0) return;
-    SDL_Texture* tex = SpriteTexture(im.sprite.name);
-    if (!tex) return;
     const Vec2 c = n.WorldPosition();
     const float s = n.WorldScale();
     float w = n.width * s * v.scale, h = n.height * s * v.scale;
     if (w <= 0 || h <= 0) return;
-    int tw = 0, th = 0;
-    SDL_QueryTexture(tex, nullptr, nullptr, &tw, &th);
+    const SDL_FPoint centre = ToOutput(v, c);
+    const float angle = -n.WorldRotation();   // SDL turns clockwise
+    const bool upright = std::fabs(angle) < 0.01f;
+    if (im.sprite.empty() && upright) {
+        // A plain rectangle is a fill: no texture to stretch over it.
+        Fill({centre.x - w / 2, centre.y - h / 2, w, h}, Byte(im.color.r), Byte(im.color.g), Byte(im.color.b), Byte(im.color.a), v);
+        return;
+    }
+    const bool sliced = im.slice > 0 && !im.sprite.empty() && upright;
+    const LoadedSprite* sprite = im.sprite.empty() ? nullptr : SpriteTexture(im.sprite.name, sliced);
+    SDL_Texture* tex = sprite ? sprite->texture : White();
+    if (!tex) return;
+    const int tw = sprite ? sprite->w : 4, th = sprite ? sprite->h : 4;
     if (im.preserveAspect && tw > 0 && th > 0) {
         const float fit = std::min(w / tw, h / th);
         w = tw * fit;
         h = th * fit;
     }
-    const SDL_FPoint centre = ToOutput(v, c);
-    SDL_SetTextureColorMod(tex, Byte(im.color.r), Byte(im.color.g), Byte(im.color.b));
-    SDL_SetTextureAlphaMod(tex, Byte(im.color.a));
-    const float angle = -n.WorldRotation();   // SDL turns clockwise
-    if (im.slice > 0 && !im.sprite.empty() && std::fabs(angle) < 0.01f) {
+    const Uint8 r = Byte(im.color.r), g = Byte(im.color.g), b = Byte(im.color.b), a = Byte(im.color.a);
+    SDL_SetTextureColorMod(tex, r, g, b);
+    SDL_SetTextureAlphaMod(tex, a);
+    if (sliced) {
+        SDL_Texture* stretch = sprite->stretch;
+        if (stretch) {
+            SDL_SetTextureColorMod(stretch, r, g, b);
+            SDL_SetTextureAlphaMod(stretch, a);
+        }
         // Nine pieces: corners keep their size, edges and middle stretch.
-        const int b = std::min({im.slice, tw / 2, th / 2});
-        const float bd = std::min({b * s * v.scale, w / 2, h / 2});
+        const int bo = std::min({im.slice, tw / 2, th / 2});
+        const float bd = std::min({bo * s * v.scale, w / 2, h / 2});
         const float xs[4] = {centre.x - w / 2, centre.x - w / 2 + bd, centre.x + w / 2 - bd, centre.x + w / 2};
         const float ys[4] = {centre.y - h / 2, centre.y - h / 2 + bd, centre.y + h / 2 - bd, centre.y + h / 2};
-        const int sx[4] = {0, b, tw - b, tw};
-        const int sy[4] = {0, b, th - b, th};
+        const int sx[4] = {0, bo, tw - bo, tw};
+        const int sy[4] = {0, bo, th - bo, th};
+        const bool flatAcross = stretch && sprite->Flat(sprite->sameColumn, bo, tw - bo);
+        const bool flatDown = stretch && sprite->Flat(sprite->sameRow, bo, th - bo);
         for (int row = 0; row < 3; ++row)
             for (int col = 0; col < 3; ++col) {
                 SDL_Rect src{sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]};
                 SDL_FRect dst{xs[col], ys[row], xs[col + 1] - xs[col], ys[row + 1] - ys[row]};
-                if (src.w > 0 && src.h > 0 && dst.w > 0 && dst.h > 0) SDL_RenderCopyF(target_, tex, &src, &dst);
+                if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0) continue;
+                if (row == 1 && col == 1 && flatAcross && flatDown && bo < static_cast<int>(sprite->diagonal.size())) {
+                    // One colour, tinted as the texture would be: a fill.
+                    const Uint32 p = sprite->diagonal[bo];
+                    Fill(dst, Uint8(((p >> 16) & 0xff) * r / 255), Uint8(((p >> 8) & 0xff) * g / 255), Uint8((p & 0xff) * b / 255),
+                         Uint8((p >> 24) * a / 255), v);
+                    continue;
+                }
+                const bool flat = (col != 1 || flatAcross) && (row != 1 || flatDown) && (col == 1 || row == 1);
+                SDL_RenderCopyF(target_, flat ? stretch : tex, &src, &dst);
             }
         return;
     }
     SDL_FRect dst{centre.x - w / 2, centre.y - h / 2, w, h};
-    SDL_RenderCopyExF(target_, tex, nullptr, &dst, angle, nullptr, SDL_FLIP_NONE);
+    // The software renderer turns (even by nothing) through a scratch picture of the output's
+    // size: only a turned image takes that way.
+    if (upright)
+        SDL_RenderCopyF(target_, tex, nullptr, &dst);
+    else
+        SDL_RenderCopyExF(target_, tex, nullptr, &dst, angle, nullptr, SDL_FLIP_NONE);
 }
 
 void Renderer::DrawText(const Node& n, const Viewport& v) {
@@ -151,9 +329,11 @@ void Renderer::DrawText(const Node& n, const Viewport& v) {
     if (t.value.empty() || t.color.a <= 0) return;
     const int px = std::max(1, static_cast<int>(std::lround(t.fontSize * v.scale)));
     const int wrapPx = t.wrap ? std::max(1, static_cast<int>(n.width * v.scale)) : 0;
-    TextKey key{t.value, px, t.bold, wrapPx, static_cast<int>(t.align)};
-    CachedText& cached = texts_[key];
-    cached.used = true;
+    const TextLook look{t.value, px, t.bold, wrapPx, static_cast<int>(t.align)};
+    auto found = texts_.find(look);
+    if (found == texts_.end()) found = texts_.emplace(TextKey{t.value, px, t.bold, wrapPx, static_cast<int>(t.align)}, CachedText{}).first;
+    CachedText& cached = found->second;
+    cached.lastFrame = frame_;
     if (!cached.texture) {
         TTF_Font* font = Font(px, t.bold);
         if (!font) return;
@@ -185,5 +365,10 @@ void Renderer::DrawText(const Node& n, const Viewport& v) {
     if (t.valign == VAlign::Top) y = centre.y - boxH / 2;
     if (t.valign == VAlign::Bottom) y = centre.y + boxH / 2 - h;
     SDL_FRect dst{x, y, w, h};
-    SDL_RenderCopyExF(target_, tex, nullptr, &dst, -n.WorldRotation(), nullptr, SDL_FLIP_NONE);
+    // Only a turned text needs the copy that turns: it goes through a scratch picture.
+    const float angle = -n.WorldRotation();
+    if (std::fabs(angle) < 0.01f)
+        SDL_RenderCopyF(target_, tex, nullptr, &dst);
+    else
+        SDL_RenderCopyExF(target_, tex, nullptr, &dst, angle, nullptr, SDL_FLIP_NONE);
 }

@@ -6,11 +6,14 @@
 #include <map>
 #include <set>
 #include <string>
+#include <string_view>
 #include <tuple>
+#include <vector>
 
 #include "core/node.h"
 
 struct SDL_Renderer;
+struct SDL_Surface;
 struct SDL_Texture;
 typedef struct _TTF_Font TTF_Font;
 
@@ -33,31 +36,77 @@ public:
     std::size_t CachedTexts() const { return texts_.size(); }
 
 private:
+    // A text's look: the cache keys by it, so a label shown again (a panel sliding back in)
+    // finds its texture, and a label that changes gets a new one. Lookups compare a view of
+    // the node's string, so a frame allocates nothing for texts already made.
+    struct TextLook {
+        std::string_view value;
+        int px;
+        bool bold;
+        int wrapPx;
+        int align;
+        auto Tie() const { return std::tie(value, px, bold, wrapPx, align); }
+    };
     struct TextKey {
         std::string value;
         int px;
         bool bold;
         int wrapPx;
         int align;
-        auto operator<=>(const TextKey&) const = default;
+        auto Tie() const { return std::tie(value, px, bold, wrapPx, align); }
+    };
+    struct TextOrder {
+        using is_transparent = void;
+        template <class A, class B> bool operator()(const A& a, const B& b) const {
+            return std::tuple<std::string_view, int, bool, int, int>(a.Tie()) < std::tuple<std::string_view, int, bool, int, int>(b.Tie());
+        }
     };
     struct CachedText {
         SDL_Texture* texture = nullptr;
         int w = 0, h = 0;
-        bool used = false;
+        unsigned long lastFrame = 0;    // the last frame that drew it
+    };
+    // Texts not drawn for this many frames, or the oldest beyond this many pixels, are let go.
+    static constexpr unsigned long kTextFrames = 600;
+    static constexpr long kTextPixels = 2'000'000;
+
+    struct LoadedSprite {
+        SDL_Texture* texture = nullptr;     // filtered linearly
+        int w = 0, h = 0;
+        // The software renderer only. A twin filtered by nearest pixel, for the bands of a
+        // 9-slice sprite that stretch: where the stretched columns (rows) are alike, both
+        // filters give the same pixels, and the nearest one blits in one pass instead of
+        // through a scaled copy. A middle of one colour is filled rather than blitted.
+        SDL_Texture* stretch = nullptr;
+        std::vector<unsigned char> sameColumn, sameRow;   // 2: column x is column x + 1; 1: nearly
+        std::vector<unsigned> diagonal;                   // the pixel (i, i) as 0xAARRGGBB
+        bool analysed = false;
+        bool Flat(const std::vector<unsigned char>& same, int from, int to) const;   // [from, to) alike
     };
 
     void DrawNode(const Node& n, const Viewport& v, const struct SDL_Rect* clip);
+    void DrawContent(const Node& content, const Viewport& v, const struct SDL_Rect* clip);
     void DrawImage(const Node& n, const Viewport& v);
     void DrawText(const Node& n, const Viewport& v);
-    SDL_Texture* SpriteTexture(const std::string& name);
+    const LoadedSprite* SpriteTexture(const std::string& name, bool sliced);
+    void Analyse(LoadedSprite& sprite, SDL_Surface* pixels);
     TTF_Font* Font(int px, bool bold);
+    SDL_Texture* White();   // a plain rectangle that is turned, made when first needed
+    void Fill(const struct SDL_FRect& dst, unsigned char r, unsigned char g, unsigned char b, unsigned char a, const Viewport& v);
 
     SDL_Renderer* target_;
-    std::string assetsRoot_, fontDir_;
     SDL_Texture* white_ = nullptr;
-    std::map<std::string, SDL_Texture*> sprites_;
+    std::string assetsRoot_, fontDir_;
+    bool software_ = false;
+    std::map<std::string, LoadedSprite> sprites_;
+    struct Solid {
+        SDL_Texture* texture;
+        int w, h;
+    };
+    static constexpr std::size_t kSolids = 4;
+    std::map<unsigned, Solid> solids_;     // the software renderer's translucent fills, by colour
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;
-    std::map<TextKey, CachedText> texts_;
+    std::map<TextKey, CachedText, TextOrder> texts_;
+    unsigned long frame_ = 0;
     std::set<std::string> reported_;
 };
