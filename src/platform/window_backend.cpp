@@ -13,7 +13,10 @@
 #include <cmath>
 #include <csignal>
 #include <cstdio>
+#include <cstdlib>
+#include <filesystem>
 #include <memory>
+#include <string>
 
 #include "core/renderer.h"
 #include "platform/desktop_platform.h"
@@ -28,6 +31,24 @@ constexpr int kLongestSleepMs = 1000;
 std::atomic<bool> quitSignalled{false};
 extern "C" void OnQuitSignal(int) { quitSignalled = true; }
 
+// The accelerated renderer where the machine has a graphics device; SDL's own software renderer
+// where it has none (a virtual machine, a virtual X server), since OpenGL there is Mesa's
+// software rasteriser, which costs about 90 MB and 100 ms before the first frame, for frames the
+// software renderer draws too. PICQUIZ_RENDERER=software|accelerated decides instead, and so does
+// SDL's own SDL_RENDER_DRIVER.
+bool SoftwareRenderer() {
+    if (const char* r = std::getenv("PICQUIZ_RENDERER")) return std::string(r) == "software";
+    if (std::getenv("SDL_RENDER_DRIVER")) return false;
+#ifdef __linux__
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/dev/dri", ec))
+        if (e.path().filename().string().rfind("renderD", 0) == 0) return false;
+    return true;
+#else
+    return false;
+#endif
+}
+
 }  // namespace
 
 int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions& windowOptions) {
@@ -35,6 +56,12 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
     const std::string& network = windowOptions.network;
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    // A game that sits still costs nothing, so it need not hold the screen saver off either;
+    // holding it off would also start a D-Bus session bus where none runs.
+    SDL_SetHint(SDL_HINT_VIDEO_ALLOW_SCREENSAVER, "1");
+    const bool software = SoftwareRenderer();
+    // Otherwise SDL puts the software renderer's frames on the screen through OpenGL.
+    if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
     std::signal(SIGTERM, OnQuitSignal);
     std::signal(SIGINT, OnQuitSignal);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) < 0) {
@@ -62,7 +89,7 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
         std::fprintf(stderr, "picquiz: cannot open a window: %s\n", SDL_GetError());
         return 1;
     }
-    SDL_Renderer* target = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
+    SDL_Renderer* target = software ? nullptr : SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED | SDL_RENDERER_PRESENTVSYNC);
     if (!target) target = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
     if (!target) {
         std::fprintf(stderr, "picquiz: cannot draw in the window: %s\n", SDL_GetError());
