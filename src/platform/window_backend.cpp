@@ -26,6 +26,7 @@ namespace {
 
 constexpr double kMaxStep = 0.1;
 constexpr int kLongestSleepMs = 1000;
+constexpr double kFrameSeconds = 1.0 / 60.0;   // no faster than a screen shows them
 
 // A quit signal (Ctrl+C, a session ending) only sets this; the loop sees it within a second.
 std::atomic<bool> quitSignalled{false};
@@ -62,6 +63,9 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
     const bool software = SoftwareRenderer();
     // Otherwise SDL puts the software renderer's frames on the screen through OpenGL.
     if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
+    // One line on standard output for each frame presented: what the benchmarks count.
+    const char* frameLog = std::getenv("PICQUIZ_FRAME_LOG");
+    const bool logFrames = frameLog && *frameLog && std::string(frameLog) != "0";
     std::signal(SIGTERM, OnQuitSignal);
     std::signal(SIGINT, OnQuitSignal);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) < 0) {
@@ -127,9 +131,12 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
     Uint64 last = SDL_GetPerformanceCounter();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
     bool dirty = true;
+    unsigned long frames = 0;
+    Uint64 lastFrame = last;
     while (!app.QuitRequested() && !quitSignalled) {
         SDL_Event e;
         const bool moving = !engine.Idle();
+        bool slept = false;
         if (!moving && !dirty) {
             // Nothing moves: sleep until an event, or until the next timed step is due.
             const double wake = engine.NextWake();
@@ -139,6 +146,13 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
             if (std::isfinite(wake)) timeout = static_cast<int>(std::clamp((wake - engine.Now()) * 1000.0 + 1, 0.0, double(kLongestSleepMs)));
             const int got = SDL_WaitEventTimeout(&e, timeout);
             if (got) SDL_PushEvent(&e);
+            slept = true;
+        } else if (moving && !dirty) {
+            // Something moves: the next frame starts a screen refresh after the last one did, not
+            // as soon as the processor can draw it (where presenting does not wait for the screen).
+            const double since = (SDL_GetPerformanceCounter() - lastFrame) / freq;
+            const int ms = static_cast<int>((kFrameSeconds - since) * 1000.0);
+            if (ms > 0 && SDL_WaitEventTimeout(&e, ms)) SDL_PushEvent(&e);
         }
         const Viewport v = FitCanvas(target);
         while (SDL_PollEvent(&e)) {
@@ -149,13 +163,22 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
             }
         }
         const Uint64 now = SDL_GetPerformanceCounter();
-        const double dt = std::min(kMaxStep, (now - last) / freq);
+        // A stall (a dragged window, a busy machine) is capped so that the game does not jump; a
+        // sleep the loop chose itself is time that passed for the game too, or a waiting sequence
+        // would resume a tenth of a second of game time per wake, seconds late.
+        const double elapsed = (now - last) / freq;
+        const double dt = slept ? std::min(elapsed, kLongestSleepMs / 1000.0 + kMaxStep) : std::min(kMaxStep, elapsed);
         last = now;
         engine.Tick(dt);
         if (dirty || engine.Worked()) {
+            lastFrame = SDL_GetPerformanceCounter();
             renderer->Draw(engine.Root(), FitCanvas(target));
             SDL_RenderPresent(target);
             dirty = false;
+            if (logFrames) {
+                std::printf("frame %lu %.3f\n", ++frames, SDL_GetTicks64() / 1000.0);
+                std::fflush(stdout);
+            }
         }
     }
     // Textures and fonts go before the renderer and the font library that made them.
