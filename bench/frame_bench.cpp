@@ -246,6 +246,28 @@ BENCHMARK(BM_GridFrame)
     ->Args({640, 1, 25})
     ->Unit(benchmark::kMicrosecond);
 
+// The update of a frame while the grid scrolls (a fling decaying), with 64 and 640 cards: what
+// moves is the same, so the cost should be too.
+void BM_GridTick(benchmark::State& state) {
+    const int cards = static_cast<int>(state.range(0));
+    auto r = bench::StartGame(bench::GridScene(cards, Scratch()));
+    Engine& e = r->engine();
+    for (int f = 0; f < 90; ++f) e.Tick(kFrame);
+    e.Call("Decor_Controller", "LevelsButton", std::nullopt);
+    for (int f = 0; f < 90; ++f) e.Tick(kFrame);
+    Node* scroll = e.Find("Levels/Scroll");
+    for (auto _ : state) {
+        state.PauseTiming();
+        if (scroll && scroll->scroll) {
+            scroll->scroll->content->position.y = 200;
+            scroll->scroll->velocity = 300;
+        }
+        state.ResumeTiming();
+        e.Tick(kFrame);
+    }
+}
+BENCHMARK(BM_GridTick)->ArgName("cards")->Arg(64)->Arg(640)->Unit(benchmark::kMicrosecond);
+
 // ---- input ----
 
 // One tap on a letter key, routed from the pointer to the key's handler as a finger's would be.
