@@ -56,7 +56,10 @@ void Gameplay_Controller::Start() {
         Level(0);
     }
     if (store.HasKey("KeyPoint")) {
-        keyPoint = store.GetInt("KeyPoint");
+        // The counter runs 0 to 3; any other stored value is not one the game wrote, and read as
+        // it stands it would stretch the bar past its track and read "17/4".
+        const int stored = store.GetInt("KeyPoint");
+        keyPoint = stored >= 0 && stored <= 3 ? stored : 0;
         PaintKeyPoints();
     }
     engine->StartRoutine(DOIT(1000, 4));
