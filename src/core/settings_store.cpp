@@ -13,15 +13,72 @@
 namespace fs = std::filesystem;
 
 SettingsStore::SettingsStore(std::string path) : path_(std::move(path)) {
+    if (Open()) return;
+    // Only a file that is not a database, or a damaged one, goes aside. A store that cannot be
+    // written (a full disk, a read-only folder) still holds the player's progress: it is read
+    // and played on, and moving it aside would make the next start look like a new player.
+    const int primary = (db_ ? sqlite3_extended_errcode(db_) : openError_) & 0xff;
+    if (primary != SQLITE_NOTADB && primary != SQLITE_CORRUPT) {
+        const std::string why = db_ ? sqlite3_errmsg(db_) : "cannot open";
+        // No connection is kept: every write goes to memory only, none half-way to the file.
+        sqlite3_finalize(upsert_);
+        sqlite3_finalize(remove_);
+        upsert_ = remove_ = nullptr;
+        if (db_) sqlite3_close(db_);
+        db_ = nullptr;
+        if (OpenForReading()) {
+            Report("cannot write to it (" + why + "); playing on with the progress it holds, but nothing new is kept");
+            failed_ = true;
+            return;
+        }
+        Report("cannot open it (" + why + "); progress is kept in memory only");
+        path_ = ":memory:";
+        Open();
+        return;
+    }
+    MoveAside(db_ ? sqlite3_errmsg(db_) : "cannot open");
     if (!Open()) {
-        MoveAside(db_ ? sqlite3_errmsg(db_) : "cannot open");
-        if (!Open()) {
-            // Nowhere to keep progress: play on in memory rather than not at all.
-            Report("cannot create a fresh store; progress is kept in memory only");
-            path_ = ":memory:";
-            Open();
+        // Nowhere to keep progress: play on in memory rather than not at all.
+        Report("cannot create a fresh store; progress is kept in memory only");
+        path_ = ":memory:";
+        Open();
+    }
+}
+
+bool SettingsStore::OpenForReading() {
+    // A read-only connection first; where even that needs files it cannot make (the shared
+    // memory of a WAL store in a read-only folder), the file is read as it stands.
+    std::string uri = "file:";
+    for (char c : path_) {
+        if (c == '?' || c == '#' || c == '%') {
+            char esc[4];
+            std::snprintf(esc, sizeof esc, "%%%02X", static_cast<unsigned char>(c));
+            uri += esc;
+        } else {
+            uri += c;
         }
     }
+    for (const std::string& name : {uri, uri + "?immutable=1"}) {
+        values_.clear();
+        sqlite3* db = nullptr;
+        if (sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+            sqlite3_stmt* read = nullptr;
+            int rc = sqlite3_prepare_v2(db, "SELECT key, value FROM settings", -1, &read, nullptr);
+            if (rc == SQLITE_OK) {
+                while ((rc = sqlite3_step(read)) == SQLITE_ROW) {
+                    const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(read, 0));
+                    values_[k ? k : ""] = sqlite3_column_int(read, 1);
+                }
+                sqlite3_finalize(read);
+            }
+            sqlite3_close(db);
+            if (rc == SQLITE_DONE) return true;
+        } else {
+            sqlite3_close(db);
+        }
+    }
+    values_.clear();
+    return false;
 }
 
 SettingsStore::~SettingsStore() {
@@ -48,7 +105,11 @@ bool SettingsStore::Open() {
         const fs::path parent = fs::path(path_).parent_path();
         if (!parent.empty()) fs::create_directories(parent, ec);
     }
-    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) return false;
+    openError_ = 0;
+    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+        openError_ = db_ ? sqlite3_extended_errcode(db_) : SQLITE_CANTOPEN;
+        return false;
+    }
     sqlite3_busy_timeout(db_, 2000);
     // WAL with FULL sync: a write that returned survives a crash of the game and a loss of power.
     // Where the file system cannot share memory between connections (a browser's), SQLite keeps

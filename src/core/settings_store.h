@@ -37,6 +37,8 @@ public:
 
 private:
     bool Open();
+    bool OpenForReading();                 // reads a store that cannot be written
+    int openError_ = 0;                    // SQLite's code for the last failed open
     void MoveAside(const std::string& why);
     bool Exec(const char* sql);
     bool Step(sqlite3_stmt* statement);
