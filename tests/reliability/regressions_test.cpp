@@ -127,4 +127,28 @@ TEST(Regressions, AGridIndexOutsideTheGridLeavesTheCurrentLevelAlone) {
     }
 }
 
+// A stored key-point count the game never writes was shown as it stood: "17/4" and a bar
+// 748 units wide over a track of 176. (The store's own faults, a full disk and a read-only
+// folder taken for damage, stay fixed in bad_data_test.cpp: FullDisk and UnwritableStore.)
+TEST(Regressions, AKeyPointCountOutsideTheBarReadsAsNone) {
+    for (int stored : {17, 4, -3}) {
+        TempDir dir;
+        {
+            SettingsStore s(dir.File("progress.db"));
+            s.SetInt("KeyPoint", stored);
+        }
+        GameOptions options;
+        options.store = dir.File("progress.db");
+        auto t = StartGame(options);
+        ASSERT_TRUE(t->game) << t->error;
+        auto* g = t->engine().Get<Gameplay_Controller>();
+        EXPECT_EQ(g->keyPoint, 0) << stored;
+        EXPECT_EQ(g->keyPointText->text->value, "0/4") << stored;
+        EXPECT_EQ(g->progressBar->width, 0) << stored;
+        // The next completion counts from there.
+        ASSERT_EQ(t->Run("wait 1\ntap Gameplay/PlayArea/Hint3\nwait 0.1"), "");
+        EXPECT_EQ(t->engine().Store().GetInt("KeyPoint"), 1) << stored;
+    }
+}
+
 }  // namespace
