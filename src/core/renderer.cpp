@@ -207,10 +207,19 @@ void Renderer::Fill(const SDL_FRect& dst, Uint8 r, Uint8 g, Uint8 b, Uint8 a, co
     // The software renderer blends a fill pixel by pixel in plain C, but blends a picture
     // without an alpha channel under one alpha with its vector routine: a translucent fill
     // (a dimmer, a shadow's middle) is a copy from a picture of its colour, made once.
+    const int x0 = static_cast<int>(std::lround(dst.x)), y0 = static_cast<int>(std::lround(dst.y));
+    const SDL_Rect to{x0, y0, static_cast<int>(std::lround(dst.x + dst.w)) - x0, static_cast<int>(std::lround(dst.y + dst.h)) - y0};
+    // Only the part on the output is copied; the picture grows to the largest part asked for.
+    const SDL_Rect on{0, 0, v.outputWidth, v.outputHeight};
+    SDL_Rect part;
+    if (!SDL_IntersectRect(&to, &on, &part)) return;
     const Uint32 rgb = Uint32(r) << 16 | Uint32(g) << 8 | b;
     auto it = solids_.find(rgb);
-    if (it == solids_.end() || it->second.w < v.outputWidth || it->second.h < v.outputHeight) {
+    if (it == solids_.end() || it->second.w < part.w || it->second.h < part.h) {
+        Solid solid{nullptr, (part.w + 63) / 64 * 64, (part.h + 63) / 64 * 64};
         if (it != solids_.end()) {
+            solid.w = std::max(solid.w, it->second.w);
+            solid.h = std::max(solid.h, it->second.h);
             SDL_DestroyTexture(it->second.texture);
             solids_.erase(it);
         }
@@ -218,7 +227,6 @@ void Renderer::Fill(const SDL_FRect& dst, Uint8 r, Uint8 g, Uint8 b, Uint8 a, co
             for (auto& [k, t] : solids_) SDL_DestroyTexture(t.texture);
             solids_.clear();
         }
-        Solid solid{nullptr, v.outputWidth, v.outputHeight};
         if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, solid.w, solid.h, 32, SDL_PIXELFORMAT_RGB888)) {
             SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, r, g, b));
             solid.texture = SDL_CreateTextureFromSurface(target_, s);
@@ -228,11 +236,6 @@ void Renderer::Fill(const SDL_FRect& dst, Uint8 r, Uint8 g, Uint8 b, Uint8 a, co
         SDL_SetTextureBlendMode(solid.texture, SDL_BLENDMODE_BLEND);
         it = solids_.emplace(rgb, solid).first;
     }
-    const int x0 = static_cast<int>(std::lround(dst.x)), y0 = static_cast<int>(std::lround(dst.y));
-    const SDL_Rect to{x0, y0, static_cast<int>(std::lround(dst.x + dst.w)) - x0, static_cast<int>(std::lround(dst.y + dst.h)) - y0};
-    // Only the part on the output is copied, so that the source never runs short.
-    SDL_Rect on{0, 0, v.outputWidth, v.outputHeight}, part;
-    if (!SDL_IntersectRect(&to, &on, &part)) return;
     const SDL_Rect from{0, 0, part.w, part.h};
     SDL_SetTextureAlphaMod(it->second.texture, a);
     SDL_RenderCopy(target_, it->second.texture, &from, &part);
