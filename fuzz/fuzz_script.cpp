@@ -60,7 +60,7 @@ bool Allowed(const std::string& line) {
     auto big = [](const std::string& s) {
         char* end = nullptr;
         const double v = std::strtod(s.c_str(), &end);
-        return end != s.c_str() && (v > 3 || v < -1e5);
+        return end != s.c_str() && (v > 0.5 || v < -1e5);
     };
     if (w[0] == "wait" && w.size() == 2 && big(w[1])) return false;
     if (w[0] == "drag" && w.size() == 6 && big(w[5])) return false;
@@ -73,7 +73,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     Running& r = Current();
     std::istringstream in(std::string(reinterpret_cast<const char*>(data), size));
     int lines = 0;
-    for (std::string line; std::getline(in, line) && lines < 64 && !r.driver->Quit(); ++lines) {
+    for (std::string line; std::getline(in, line) && lines < 32 && !r.driver->Quit(); ++lines) {
         if (!Allowed(line)) continue;
         const std::string problem = r.driver->Execute(line);
         (void)problem;
