@@ -85,7 +85,8 @@ void Renderer::Analyse(LoadedSprite& sprite, SDL_Surface* s) {
         SDL_GetRGBA(pixels[i * stride + i], s->format, &r, &g, &b, &a);
         sprite.diagonal.push_back(Uint32(a) << 24 | Uint32(r) << 16 | Uint32(g) << 8 | b);
     }
-    sprite.stretch = SDL_CreateTextureFromSurface(target_, s);
+    // OpenGL stretches in one pass already; only the software renderer needs the twin.
+    if (software_) sprite.stretch = SDL_CreateTextureFromSurface(target_, s);
     if (sprite.stretch) {
         SDL_SetTextureBlendMode(sprite.stretch, SDL_BLENDMODE_BLEND);
         SDL_SetTextureScaleMode(sprite.stretch, SDL_ScaleModeNearest);
@@ -94,7 +95,7 @@ void Renderer::Analyse(LoadedSprite& sprite, SDL_Surface* s) {
 
 const Renderer::LoadedSprite* Renderer::SpriteTexture(const std::string& name, bool sliced) {
     auto it = sprites_.find(name);
-    if (it != sprites_.end() && (!sliced || !software_ || it->second.analysed || !it->second.texture)) return &it->second;
+    if (it != sprites_.end() && (!sliced || it->second.analysed || !it->second.texture)) return &it->second;
     LoadedSprite& sprite = sprites_[name];
     const std::string file = assetsRoot_ + "/sprites/" + name + ".png";
     SDL_Surface* s = IMG_Load(file.c_str());
@@ -107,7 +108,7 @@ const Renderer::LoadedSprite* Renderer::SpriteTexture(const std::string& name, b
             sprite.h = s->h;
         }
     }
-    if (s && sliced && software_) Analyse(sprite, s);
+    if (s && sliced) Analyse(sprite, s);
     if (s) SDL_FreeSurface(s);
     if (!sprite.texture) {
         std::fprintf(stderr, "picquiz: %s: cannot load the sprite: %s\n", file.c_str(), IMG_GetError());
@@ -299,8 +300,8 @@ void Renderer::DrawImage(const Node& n, const Viewport& v) {
         const float ys[4] = {centre.y - h / 2, centre.y - h / 2 + bd, centre.y + h / 2 - bd, centre.y + h / 2};
         const int sx[4] = {0, bo, tw - bo, tw};
         const int sy[4] = {0, bo, th - bo, th};
-        const bool flatAcross = stretch && sprite->Flat(sprite->sameColumn, bo, tw - bo);
-        const bool flatDown = stretch && sprite->Flat(sprite->sameRow, bo, th - bo);
+        const bool flatAcross = sprite->Flat(sprite->sameColumn, bo, tw - bo);
+        const bool flatDown = sprite->Flat(sprite->sameRow, bo, th - bo);
         for (int row = 0; row < 3; ++row)
             for (int col = 0; col < 3; ++col) {
                 SDL_Rect src{sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]};
@@ -313,7 +314,7 @@ void Renderer::DrawImage(const Node& n, const Viewport& v) {
                          Uint8((p >> 24) * a / 255), v);
                     continue;
                 }
-                const bool flat = (col != 1 || flatAcross) && (row != 1 || flatDown) && (col == 1 || row == 1);
+                const bool flat = stretch && (col != 1 || flatAcross) && (row != 1 || flatDown) && (col == 1 || row == 1);
                 SDL_RenderCopyF(target_, flat ? stretch : tex, &src, &dst);
             }
         return;

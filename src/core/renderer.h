@@ -73,10 +73,10 @@ private:
     struct LoadedSprite {
         SDL_Texture* texture = nullptr;     // filtered linearly
         int w = 0, h = 0;
-        // The software renderer only. A twin filtered by nearest pixel, for the bands of a
+        // For the software renderer, a twin filtered by nearest pixel, for the bands of a
         // 9-slice sprite that stretch: where the stretched columns (rows) are alike, both
         // filters give the same pixels, and the nearest one blits in one pass instead of
-        // through a scaled copy. A middle of one colour is filled rather than blitted.
+        // through a scaled copy. With any renderer, a middle of one colour is a fill.
         SDL_Texture* stretch = nullptr;
         std::vector<unsigned char> sameColumn, sameRow;   // 2: column x is column x + 1; 1: nearly
         std::vector<unsigned> diagonal;                   // the pixel (i, i) as 0xAARRGGBB
