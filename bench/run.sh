@@ -34,28 +34,26 @@ if [ ${#need[@]} -gt 0 ]; then
     DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq "${need[@]}"
 fi
 
-# The Release build. Until the top-level CMakeLists adds bench/, a wrapper project adds both.
+# The Release build, without the tests: a small wrapper project adds the game and the
+# benchmarks (the top-level project adds bench/ only together with the tests).
 build="$root/build-bench"
-mkdir -p "$build" "$out"
-if grep -q 'add_subdirectory(bench)' "$root/CMakeLists.txt"; then
-    src="$root"
-    game="$build/picquiz"
-else
-    mkdir -p "$build/wrap"
-    cat > "$build/wrap/CMakeLists.txt" <<EOF
+mkdir -p "$build/wrap" "$out"
+cat > "$build/wrap/CMakeLists.txt" <<EOF
 cmake_minimum_required(VERSION 3.25)
 project(picquiz_bench_wrap LANGUAGES CXX)
 add_subdirectory("$root" main)
-set(PICQUIZ_ASSETS_OUT \${CMAKE_BINARY_DIR}/assets)
-add_subdirectory("$root/bench" bench)
+if(NOT TARGET picquiz_bench)
+  set(PICQUIZ_ASSETS_OUT \${CMAKE_BINARY_DIR}/assets)
+  add_subdirectory("$root/bench" bench)
+endif()
 EOF
-    src="$build/wrap"
-    game="$build/main/picquiz"
-fi
+src="$build/wrap"
+game="$build/main/picquiz"
 cmake -S "$src" -B "$build" -DCMAKE_BUILD_TYPE=Release -DPICQUIZ_TESTS=OFF > "$out/configure.log"
 cmake --build "$build" -j"$(nproc)" > "$out/build.log"
 assets="$build/assets"
 benchdir="$build/bench"
+[ -x "$build/main/bench/picquiz_bench" ] && benchdir="$build/main/bench"
 
 # A virtual X server of our own, with a black root so that an unpainted window reads as blank.
 display=""
