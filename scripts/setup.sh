@@ -10,8 +10,9 @@ packages=(
   fonts-dejavu-core fonts-noto-color-emoji
 )
 if [ "${1:-}" = "--test" ]; then
-  # The tests also look at the game in a real window on a virtual X server.
-  packages+=(xvfb xauth)
+  # The tests also look at the game in a real window on a virtual X server, and fuzz what
+  # the game reads with clang's libFuzzer.
+  packages+=(xvfb xauth clang libclang-rt-14-dev)
 fi
 
 missing=()

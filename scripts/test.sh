@@ -11,5 +11,11 @@ export ASAN_OPTIONS="detect_leaks=1:abort_on_error=1"
 export UBSAN_OPTIONS="print_stacktrace=1:halt_on_error=1"
 export SDL_AUDIODRIVER=dummy
 ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
+# The fuzzers: clang's libFuzzer on the scene, the catalogue, the texts, the configuration and
+# the driver's scripts, a bounded time each.
+fuzz="$root/build-fuzz"
+CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz" -DCMAKE_BUILD_TYPE=Debug -DPICQUIZ_SANITIZE=ON -DPICQUIZ_FUZZ=ON -DPICQUIZ_TESTS=OFF -DPICQUIZ_ART_TESTS=OFF > /dev/null
+cmake --build "$fuzz" -j"$(nproc)" --target picquiz_fuzzers
+ctest --test-dir "$fuzz/fuzz" --output-on-failure -j5
 # The same game built for the web and played in Chromium.
 "$root/scripts/web-test.sh"
