@@ -69,20 +69,20 @@ source_dir() {
 }
 
 fetch() {
-    local spec="$1" name="${1%%=*}"
-    [ -n "$(source_dir "$spec")" ] && return
+    local wanted="$1" name="${1%%=*}"
+    [ -n "$(source_dir "$wanted")" ] && return
     mkdir -p "$src"
     # _apt cannot write into root's folders; the download then runs as root, which is fine here.
-    if ! (cd "$src" && apt-get source -qq "$spec" > "$src/$name.log" 2>&1); then
-        if [ "$spec" != "$name" ]; then
-            echo "web-deps: $spec is no longer served; taking the archive's current $name"
+    if ! (cd "$src" && apt-get source -qq "$wanted" > "$src/$name.log" 2>&1); then
+        if [ "$wanted" != "$name" ]; then
+            echo "web-deps: $wanted is no longer served; taking the archive's current $name"
             (cd "$src" && apt-get source -qq "$name" > "$src/$name.log" 2>&1) || { cat "$src/$name.log"; exit 1; }
         else
             cat "$src/$name.log"
             exit 1
         fi
     fi
-    [ -n "$(source_dir "$spec")" ] || { echo "web-deps: apt-get source $spec unpacked nothing" >&2; exit 1; }
+    [ -n "$(source_dir "$wanted")" ] || { echo "web-deps: apt-get source $wanted unpacked nothing" >&2; exit 1; }
 }
 
 done_stamp() { [ -f "$prefix/.built-$1-$recipe" ]; }
