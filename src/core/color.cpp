@@ -1,3 +1,4 @@
+// Colours read from the scene's [r, g, b, a] arrays and written back as short decimals.
 #include "core/color.h"
 
 #include "core/fields.h"

@@ -1,3 +1,4 @@
+// Field values that refer to controllers, and floats written as the short decimals they were given as.
 #include "core/fields.h"
 
 #include "core/controller.h"

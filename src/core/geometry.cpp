@@ -1,3 +1,4 @@
+// Screen rectangles: where two overlap.
 #include "core/geometry.h"
 
 #include <algorithm>

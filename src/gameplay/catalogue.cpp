@@ -1,3 +1,5 @@
+// The level catalogue: reading assets/catalogue/levels.json, and the checks of its levels (the
+// rules the game cannot run without, and those of a well-made puzzle).
 #include "gameplay/catalogue.h"
 
 #include <algorithm>
