@@ -176,7 +176,11 @@ private:
             Merge(base, node);
             node = base;
         }
-        return Substitute(node, file, where);
+        // The children are expanded when each is built; substituting them here as well would copy
+        // every subtree once for each level above it.
+        json out = json::object();
+        for (auto& [k, v] : node.items()) out[k] = k == "children" ? std::move(v) : Substitute(v, file, where);
+        return out;
     }
 
     static Color ColorOf(const json& j, const std::string& file, const std::string& path) {
