@@ -14,19 +14,8 @@ deps="${PICQUIZ_WEB_DEPS:-$root/build-web-deps}"
 # The host side first: the art tools need the desktop libraries and the fonts.
 "$root/scripts/setup.sh"
 
-packages=(emscripten ninja-build tcl dpkg-dev fonts-dejavu-core)
-missing=()
-for p in "${packages[@]}"; do
-    dpkg-query -W -f='${Status}' "$p" 2> /dev/null | grep -q "install ok installed" || missing+=("$p")
-done
-if [ ${#missing[@]} -gt 0 ]; then
-    echo "web-build: installing ${missing[*]}"
-    sudo=""
-    [ "$(id -u)" -ne 0 ] && sudo="sudo"
-    $sudo apt-get update -qq
-    # Recommends would bring a second Node.js and documentation; the compiler needs neither.
-    DEBIAN_FRONTEND=noninteractive $sudo apt-get install -y -qq --no-install-recommends "${missing[@]}" > /dev/null
-fi
+# Recommends would bring a second Node.js and documentation; the compiler needs neither.
+"$root/scripts/install-missing.sh" --no-recommends emscripten ninja-build tcl dpkg-dev fonts-dejavu-core
 # Emscripten's tools find acorn through Node's search path, where Debian puts it.
 export NODE_PATH=/usr/share/nodejs
 
