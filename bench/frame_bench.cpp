@@ -344,7 +344,10 @@ void BM_StoreDurableWrite(benchmark::State& state) {
     fs::remove(file);
     SettingsStore store(file);
     int i = 0;
-    for (auto _ : state) store.SetInt("Complete" + std::to_string(i % 16) + " " + std::to_string(i % 4), ++i);
+    for (auto _ : state) {
+        ++i;
+        store.SetInt("Complete" + std::to_string(i % 16) + " " + std::to_string(i % 4), i);
+    }
     state.SetLabel(store.Failed() ? "a write failed" : file);
 }
 BENCHMARK(BM_StoreDurableWrite)->Unit(benchmark::kMicrosecond);

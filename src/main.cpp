@@ -1,7 +1,6 @@
 // picquiz: the picture quiz. With --headless it runs on the virtual clock from a script;
 // otherwise it opens the game's window.
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <cstdio>

@@ -97,7 +97,9 @@ TEST_P(RewardedByKind, PrimaryVideoClosesThePopupAtOnceAndGrantsTwoOnceWatched) 
     g.Run("wait 1.0");
     EXPECT_EQ(g.Count(k.number), 2);
     for (const Kind& other : kKinds) {
-        if (other.number != k.number) EXPECT_EQ(g.Count(other.number), 1000);
+        if (other.number != k.number) {
+            EXPECT_EQ(g.Count(other.number), 1000);
+        }
     }
     const std::string hint = std::string("Gameplay/PlayArea/") + k.button + "/Popup/";
     EXPECT_FALSE(Find(g, hint + "Plus")->active);

@@ -53,7 +53,9 @@ struct GridGame {
         EXPECT_EQ(on("Image/Lock"), look == Look::Locked);
         EXPECT_EQ(on("Image/Shadow"), look == Look::Locked);
         EXPECT_EQ(on("Eyes"), look != Look::Locked && packs[pack].levels[level].eyes);
-        if (look != Look::Locked) EXPECT_EQ(Node(c + "/Image/Prewie")["sprite"], packs[pack].levels[level].picture.name);
+        if (look != Look::Locked) {
+            EXPECT_EQ(Node(c + "/Image/Prewie")["sprite"], packs[pack].levels[level].picture.name);
+        }
     }
 };
 

@@ -8,7 +8,7 @@
 namespace {
 
 std::unique_ptr<TestGame> Start(const std::string& language = "en", bool online = true) {
-    return StartScene({.language = language, .online = online});
+    return StartScene({.store = ":memory:", .stored = {}, .language = language, .online = online});
 }
 
 Node& N(TestGame& g, const std::string& path) { return g.N(path); }

@@ -10,7 +10,7 @@
 namespace {
 
 std::unique_ptr<TestGame> Start(const std::string& store = ":memory:", const std::string& language = "en", bool online = true) {
-    return StartScene({.store = store, .language = language, .online = online});
+    return StartScene({.store = store, .stored = {}, .language = language, .online = online});
 }
 
 Node& N(TestGame& g, const std::string& path) { return g.N(path); }

@@ -1,13 +1,14 @@
-// Scene drawing on SDL2, SDL2_image and SDL2_ttf.
+// Scene drawing on SDL2, libpng and SDL2_ttf.
 #include "core/renderer.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 #include <SDL_ttf.h>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+
+#include "core/png_file.h"
 
 namespace {
 
@@ -97,8 +98,10 @@ const Renderer::LoadedSprite* Renderer::SpriteTexture(const std::string& name, b
     auto it = sprites_.find(name);
     if (it != sprites_.end() && (!sliced || it->second.analysed || !it->second.texture)) return &it->second;
     LoadedSprite& sprite = sprites_[name];
-    const std::string file = assetsRoot_ + "/sprites/" + name + ".png";
-    SDL_Surface* s = IMG_Load(file.c_str());
+    const std::string file = SpriteFile(assetsRoot_, name);
+    std::string error;
+    SDL_Surface* s = decoded_.Take(name);
+    if (!s) s = LoadPng(file, error);
     if (s && !sprite.texture) {
         sprite.texture = SDL_CreateTextureFromSurface(target_, s);
         if (sprite.texture) {
@@ -111,7 +114,7 @@ const Renderer::LoadedSprite* Renderer::SpriteTexture(const std::string& name, b
     if (s && sliced) Analyse(sprite, s);
     if (s) SDL_FreeSurface(s);
     if (!sprite.texture) {
-        std::fprintf(stderr, "picquiz: %s: cannot load the sprite: %s\n", file.c_str(), IMG_GetError());
+        std::fprintf(stderr, "picquiz: %s: cannot load the sprite: %s\n", file.c_str(), s ? SDL_GetError() : error.c_str());
         sprite.analysed = true;   // one message, not one a frame
     }
     return &sprite;
@@ -134,6 +137,7 @@ void Renderer::Draw(const Node& root, const Viewport& v) {
     SDL_RenderClear(target_);
     ++frame_;
     DrawNode(root, v, nullptr);
+    decoded_.Clear();
     // Texts that have not been drawn for a while changed or left the screen: let them go, and
     // the least recently drawn first while the cache holds more than its share of pixels.
     long pixels = 0;

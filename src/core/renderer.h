@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/node.h"
+#include "core/sprite_prefetch.h"
 
 struct SDL_Renderer;
 struct SDL_Surface;
@@ -32,6 +33,9 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     void Draw(const Node& root, const Viewport& viewport);   // clears, then draws every shown node
+    // Pictures decoded ahead for the next frame: it takes them instead of reading the files, and
+    // lets go of those it did not draw.
+    void Adopt(DecodedSprites sprites) { decoded_ = std::move(sprites); }
     SDL_Renderer* Target() const { return target_; }
     std::size_t CachedTexts() const { return texts_.size(); }
 
@@ -99,6 +103,7 @@ private:
     std::string assetsRoot_, fontDir_;
     bool software_ = false;
     std::map<std::string, LoadedSprite> sprites_;
+    DecodedSprites decoded_;
     struct Solid {
         SDL_Texture* texture;
         int w, h;

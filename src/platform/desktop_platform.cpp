@@ -10,7 +10,8 @@
 #include <cctype>
 #include <cstdio>
 
-MixerAudio::MixerAudio(std::string soundsDir) : dir_(std::move(soundsDir)) {
+void MixerAudio::Open() {
+    if (open_) return;
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0 || Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 1, 1024) < 0) {
         // One line, then silence: a machine without a sound device still plays the game.
         std::fprintf(stderr, "picquiz: no audio device (%s); playing silently\n", SDL_GetError());
@@ -38,8 +39,8 @@ void MixerAudio::PlayOnce(const AudioSource& source, const AudioClip& clip) {
     if (it->second) Mix_PlayChannel(source.channel % 8, it->second, 0);
 }
 
-HapticVibration::HapticVibration() {
-    if (SDL_InitSubSystem(SDL_INIT_HAPTIC) < 0) return;
+void HapticVibration::Open() {
+    if (haptic_ || SDL_InitSubSystem(SDL_INIT_HAPTIC) < 0) return;
     for (int i = 0; i < SDL_NumHaptics(); ++i) {
         SDL_Haptic* h = SDL_HapticOpen(i);
         if (h && SDL_HapticRumbleInit(h) == 0) {

@@ -9,10 +9,13 @@
 
 struct Mix_Chunk;
 
+// Silent until Open: the window opens the sound device once the first frame is on the screen,
+// since reaching a sound server can take longer than everything else before that frame.
 class MixerAudio : public Audio {
 public:
-    explicit MixerAudio(std::string soundsDir);
+    explicit MixerAudio(std::string soundsDir) : dir_(std::move(soundsDir)) {}
     ~MixerAudio() override;
+    void Open();    // once; without a device the game plays silently
     void PlayOnce(const AudioSource& source, const AudioClip& clip) override;
 
 private:
@@ -21,10 +24,12 @@ private:
     std::map<std::string, Mix_Chunk*> clips_;
 };
 
+// Still until Open, which looks through the input devices for one that can rumble.
 class HapticVibration : public Vibration {
 public:
-    HapticVibration();
+    HapticVibration() = default;
     ~HapticVibration() override;
+    void Open();
     void Vibrate(int milliseconds) override;
 
 private:

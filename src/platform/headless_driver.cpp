@@ -2,7 +2,6 @@
 #include "platform/headless_driver.h"
 
 #include <SDL.h>
-#include <SDL_image.h>
 
 #include <cmath>
 #include <functional>
@@ -11,6 +10,7 @@
 #include <sstream>
 
 #include "core/button.h"
+#include "core/png_file.h"
 #include "core/renderer.h"
 
 namespace {
@@ -149,18 +149,20 @@ nlohmann::ordered_json HeadlessDriver::Dump() const {
     return j;
 }
 
-bool HeadlessDriver::Screenshot(const std::string& file) {
+bool HeadlessDriver::Screenshot(const std::string& file, std::string& error) {
     if (!surface_) {
         surface_ = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_ARGB8888);
-        if (!surface_) return false;
-        softRenderer_ = SDL_CreateSoftwareRenderer(surface_);
-        if (!softRenderer_) return false;
+        softRenderer_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
+        if (!softRenderer_) {
+            error = SDL_GetError();
+            return false;
+        }
         SDL_SetRenderDrawBlendMode(softRenderer_, SDL_BLENDMODE_BLEND);
         renderer_ = std::make_unique<Renderer>(softRenderer_, engine_.Assets().Root(), FontDir(engine_));
     }
     renderer_->Draw(engine_.Root(), Viewport{});
     SDL_RenderPresent(softRenderer_);
-    return IMG_SavePNG(surface_, file.c_str()) == 0;
+    return SavePng(surface_, file, error);
 }
 
 std::string HeadlessDriver::Execute(const std::string& raw) {
@@ -251,7 +253,7 @@ std::string HeadlessDriver::Execute(const std::string& raw) {
         }
     } else if (cmd == "screenshot") {
         if (args != 1) return "screenshot needs a file";
-        if (!Screenshot(w[1])) return std::string("cannot write the screenshot ") + w[1] + ": " + SDL_GetError();
+        if (std::string error; !Screenshot(w[1], error)) return "cannot write the screenshot " + w[1] + ": " + error;
     } else if (cmd == "ad") {
         // "ad primary|secondary FORMAT ready|empty|fail|auto" steers a format's loads;
         // "ad finish|skip|fail" ends the ad on screen.

@@ -29,7 +29,7 @@ public:
     bool Quit() const { return quit_; }
 
     nlohmann::ordered_json Dump() const;             // store, controllers and nodes
-    bool Screenshot(const std::string& file);         // the frame as a player sees it, as PNG
+    bool Screenshot(const std::string& file, std::string& error);   // the frame as a player sees it, as PNG
 
 private:
     void Frames(double seconds);

@@ -83,6 +83,7 @@ EM_JS(void, JsInstallProbe, (), {
 
 bool StartGame(WebPage& p) {
     p.audio = std::make_unique<MixerAudio>(p.options.assets + "/sounds");
+    p.audio->Open();
     Platform platform{p.audio.get(), &p.vibration, &p.network, &p.language, &p.storeApp, &p.app};
     std::string error;
     p.game = Game::Start(p.options, *p.types, platform, error);

@@ -14,11 +14,15 @@
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
+#include <clocale>
 #include <filesystem>
+#include <future>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "core/renderer.h"
+#include "core/sprite_prefetch.h"
 #include "platform/desktop_platform.h"
 #include "platform/sdl_events.h"
 
@@ -50,6 +54,30 @@ bool SoftwareRenderer() {
 #endif
 }
 
+// Everything before the first frame that needs no window: the configuration, the store, the
+// scene with its start-up hooks, and the first frame's pictures decoded. It runs on a thread of
+// its own while SDL opens the display, which takes about as long.
+struct Prepared {
+    std::unique_ptr<Game> game;
+    std::string error;
+    DecodedSprites sprites;
+};
+
+Prepared Prepare(const GameOptions& options, const SceneTypes& types, Platform platform) {
+    // While it opens the display SDL sets the process's locale to the user's for a moment; this
+    // thread reads numbers from text (a decimal comma would break them) and keeps the C locale.
+    locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
+    locale_t before = c ? uselocale(c) : nullptr;
+    Prepared p;
+    p.game = Game::Start(options, types, platform, p.error);
+    if (p.game) p.sprites = DecodeShownSprites(p.game->engine().Root(), options.assets, static_cast<int>(std::thread::hardware_concurrency()));
+    if (c) {
+        uselocale(before);
+        freelocale(c);
+    }
+    return p;
+}
+
 }  // namespace
 
 int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions& windowOptions) {
@@ -68,16 +96,34 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
     const bool logFrames = frameLog && *frameLog && std::string(frameLog) != "0";
     std::signal(SIGTERM, OnQuitSignal);
     std::signal(SIGINT, OnQuitSignal);
-    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) < 0) {
-        std::fprintf(stderr, "picquiz: cannot open a window: %s\n", SDL_GetError());
-        return 1;
-    }
-    if (TTF_Init() < 0) std::fprintf(stderr, "picquiz: cannot start the font library: %s\n", TTF_GetError());
     if (options.store.empty()) {
         char* pref = SDL_GetPrefPath("PicQuiz Studio", "picquiz");
         options.store = std::string(pref ? pref : "./") + "settings.db";
         SDL_free(pref);
     }
+
+    MixerAudio audio(options.assets + "/sounds");
+    HapticVibration vibration;
+    SystemNetwork net;
+    if (!network.empty()) net.Override(network == "on" ? 1 : 0);
+    LocaleLanguage localeLanguage;
+    struct FixedLanguage : SystemLanguage {
+        std::string code;
+        std::string Code() override { return code; }
+    } fixedLanguage;
+    fixedLanguage.code = language;
+    UrlStoreApp storeApp;
+    SdlApplication app;
+    Platform platform{&audio, &vibration, &net, language.empty() ? static_cast<SystemLanguage*>(&localeLanguage) : &fixedLanguage,
+                      &storeApp, &app};
+    // Joined before anything below uses the game; on an early return the future's end waits for it.
+    std::future<Prepared> preparing = std::async(std::launch::async, Prepare, std::cref(options), std::cref(types), platform);
+
+    if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) < 0) {
+        std::fprintf(stderr, "picquiz: cannot open a window: %s\n", SDL_GetError());
+        return 1;
+    }
+    if (TTF_Init() < 0) std::fprintf(stderr, "picquiz: cannot start the font library: %s\n", TTF_GetError());
 
     SDL_DisplayMode mode;
     int height = 900;
@@ -101,32 +147,19 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
     }
     SDL_SetRenderDrawBlendMode(target, SDL_BLENDMODE_BLEND);
 
-    MixerAudio audio(options.assets + "/sounds");
-    HapticVibration vibration;
-    SystemNetwork net;
-    if (!network.empty()) net.Override(network == "on" ? 1 : 0);
-    LocaleLanguage localeLanguage;
-    struct FixedLanguage : SystemLanguage {
-        std::string code;
-        std::string Code() override { return code; }
-    } fixedLanguage;
-    fixedLanguage.code = language;
-    UrlStoreApp storeApp;
-    SdlApplication app;
-    Platform platform{&audio, &vibration, &net, language.empty() ? static_cast<SystemLanguage*>(&localeLanguage) : &fixedLanguage,
-                      &storeApp, &app};
-
-    std::string error;
-    auto game = Game::Start(options, types, platform, error);
+    Prepared prepared = preparing.get();
+    std::unique_ptr<Game> game = std::move(prepared.game);
     if (!game) {
-        std::fprintf(stderr, "picquiz: %s\n", error.c_str());
-        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Picture Quiz", error.c_str(), window);
+        std::fprintf(stderr, "picquiz: %s\n", prepared.error.c_str());
+        SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Picture Quiz", prepared.error.c_str(), window);
         return 1;
     }
     Engine& engine = game->engine();
     const std::string fontDir =
         engine.Config().contains("fontDir") ? engine.Config()["fontDir"].get<std::string>() : "/usr/share/fonts/truetype/dejavu";
     auto renderer = std::make_unique<Renderer>(target, options.assets, fontDir);
+    renderer->Adopt(std::move(prepared.sprites));
+    bool devicesOpen = false;
 
     Uint64 last = SDL_GetPerformanceCounter();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -144,15 +177,14 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
             // next look at the event queue turns into a quit event.
             int timeout = kLongestSleepMs;
             if (std::isfinite(wake)) timeout = static_cast<int>(std::clamp((wake - engine.Now()) * 1000.0 + 1, 0.0, double(kLongestSleepMs)));
-            const int got = SDL_WaitEventTimeout(&e, timeout);
-            if (got) SDL_PushEvent(&e);
+            SDL_WaitEventTimeout(nullptr, timeout);
             slept = true;
         } else if (moving && !dirty) {
             // Something moves: the next frame starts a screen refresh after the last one did, not
             // as soon as the processor can draw it (where presenting does not wait for the screen).
             const double since = (SDL_GetPerformanceCounter() - lastFrame) / freq;
             const int ms = static_cast<int>((kFrameSeconds - since) * 1000.0);
-            if (ms > 0 && SDL_WaitEventTimeout(&e, ms)) SDL_PushEvent(&e);
+            if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
         }
         const Viewport v = FitCanvas(target);
         while (SDL_PollEvent(&e)) {
@@ -175,6 +207,13 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
             renderer->Draw(engine.Root(), FitCanvas(target));
             SDL_RenderPresent(target);
             dirty = false;
+            if (!devicesOpen) {
+                // After the first frame, not before it: the player sees the game while the
+                // sound server answers.
+                audio.Open();
+                vibration.Open();
+                devicesOpen = true;
+            }
             if (logFrames) {
                 std::printf("frame %lu %.3f\n", ++frames, SDL_GetTicks64() / 1000.0);
                 std::fflush(stdout);

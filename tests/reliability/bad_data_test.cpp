@@ -363,7 +363,9 @@ TEST_P(DamagedAssets, StartSanelyOrStopWithOneMessageNamingTheFile) {
         EXPECT_TRUE(after.HasKey("Complete0 0"));
         EXPECT_EQ(after.GetInt("KeyPoint"), 1);
     }
-    if (!d.mayStart) EXPECT_EQ(status, 1) << d.file << " " << d.how << " should have stopped the game:\n" << errors;
+    if (!d.mayStart) {
+        EXPECT_EQ(status, 1) << d.file << " " << d.how << " should have stopped the game:\n" << errors;
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Files, DamagedAssets, ::testing::ValuesIn(kDamages), [](const auto& info) {
@@ -389,6 +391,7 @@ TEST(DamagedSounds, AClipThatCannotBeReadIsSkipped) {
     {
         ::testing::internal::CaptureStderr();
         MixerAudio audio(dir.Path());
+        audio.Open();
         const char* broken[] = {"click", "wrong", "hint", "delete"};
         for (int round = 0; round < 2; ++round)
             for (int channel = 0; channel < 4; ++channel) audio.PlayOnce(AudioSource{channel}, AudioClip{broken[channel]});

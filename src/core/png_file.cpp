@@ -1,0 +1,51 @@
+// PNG reading and writing with libpng's simplified interface.
+#include "core/png_file.h"
+
+#include <SDL.h>
+#include <png.h>
+
+#include <cstring>
+
+SDL_Surface* LoadPng(const std::string& file, std::string& error) {
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    if (!png_image_begin_read_from_file(&image, file.c_str())) {
+        error = image.message;
+        return nullptr;
+    }
+    image.format = PNG_FORMAT_BGRA;
+    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(image.width), static_cast<int>(image.height), 32,
+                                                    SDL_PIXELFORMAT_BGRA32);
+    if (!s) {
+        error = SDL_GetError();
+        png_image_free(&image);
+        return nullptr;
+    }
+    if (!png_image_finish_read(&image, nullptr, s->pixels, s->pitch, nullptr)) {
+        error = image.message;
+        SDL_FreeSurface(s);
+        return nullptr;
+    }
+    return s;
+}
+
+bool SavePng(SDL_Surface* surface, const std::string& file, std::string& error) {
+    SDL_Surface* s = surface->format->format == SDL_PIXELFORMAT_BGRA32 ? surface : SDL_ConvertSurfaceFormat(surface, SDL_PIXELFORMAT_BGRA32, 0);
+    if (!s) {
+        error = SDL_GetError();
+        return false;
+    }
+    png_image image;
+    std::memset(&image, 0, sizeof image);
+    image.version = PNG_IMAGE_VERSION;
+    image.width = static_cast<png_uint_32>(s->w);
+    image.height = static_cast<png_uint_32>(s->h);
+    image.format = PNG_FORMAT_BGRA;
+    const bool locked = SDL_MUSTLOCK(s) && SDL_LockSurface(s) == 0;
+    const bool ok = png_image_write_to_file(&image, file.c_str(), 0, s->pixels, s->pitch, nullptr) != 0;
+    if (locked) SDL_UnlockSurface(s);
+    if (!ok) error = image.message;
+    if (s != surface) SDL_FreeSurface(s);
+    return ok;
+}
