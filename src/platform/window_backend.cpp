@@ -123,6 +123,14 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
         std::fprintf(stderr, "picquiz: cannot open a window: %s\n", SDL_GetError());
         return 1;
     }
+    // Without a display SDL settles for a driver that shows nothing; unasked for, that would leave
+    // the game running where nobody can see or close it.
+    if (const char* driver = SDL_GetCurrentVideoDriver(); driver && !std::getenv("SDL_VIDEODRIVER") &&
+                                                         (std::string(driver) == "offscreen" || std::string(driver) == "dummy")) {
+        std::fprintf(stderr, "picquiz: no display to open a window on (is DISPLAY or WAYLAND_DISPLAY set?); --headless runs without one\n");
+        SDL_Quit();
+        return 1;
+    }
     if (TTF_Init() < 0) std::fprintf(stderr, "picquiz: cannot start the font library: %s\n", TTF_GetError());
 
     SDL_DisplayMode mode;

@@ -209,3 +209,26 @@ TEST(Window, XServerShowsWhatTheHeadlessScreenshotShowsAndIdlesForFree) {
     EXPECT_LT(double(far) / shown.rgb.size(), 0.01) << "see " << dir;
     if (!HasFailure()) fs::remove_all(dir);
 }
+
+// Started where there is no display at all, the game says so and ends, instead of running on a
+// driver that shows nothing.
+TEST(Window, WithoutADisplayTheGameSaysSoAndEnds) {
+    const fs::path dir = fs::temp_directory_path() / ("picquiz-nodisplay-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const pid_t game = Spawn({PICQUIZ_BINARY, "--store", (dir / "store.db").string()},
+                             {"DISPLAY=", "WAYLAND_DISPLAY=", "XDG_RUNTIME_DIR=" + dir.string(), "SDL_AUDIODRIVER=dummy",
+                              "ASAN_OPTIONS=detect_leaks=0"},
+                             (dir / "game.log").string());
+    int status = 0;
+    const bool ended = WaitExit(game, 20, &status);
+    if (!ended) {
+        kill(game, SIGKILL);
+        waitpid(game, &status, 0);
+    }
+    std::ifstream in(dir / "game.log");
+    const std::string said((std::istreambuf_iterator<char>(in)), {});
+    EXPECT_TRUE(ended) << "the game kept running without a display";
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
+    EXPECT_NE(said.find("no display"), std::string::npos) << said;
+    fs::remove_all(dir);
+}
