@@ -99,6 +99,20 @@ for renderer in default accelerated; do
     probe_game "window-$renderer-long.txt" "${vars[@]}" PICQUIZ_FRAME_LOG=1 -- --rss-at 5 --idle-from 5 --idle-to 15
 done
 
+# The least a window costs, by the same probe: what SDL and the X server (or Mesa) take by
+# themselves, so that the table can tell them from what the game adds.
+for renderer in default accelerated; do
+    vars=(SDL_AUDIODRIVER=dummy)
+    [ "$renderer" = accelerated ] && vars+=(PICQUIZ_RENDERER=accelerated)
+    : > "$out/empty-$renderer-first.txt"
+    for i in $(seq "$runs"); do
+        env "${vars[@]}" "$benchdir/picquiz_probe" --rss-at 1 --idle-from 1 --idle-to 1.1 -- "$benchdir/picquiz_empty_window" \
+            2>> "$out/probe.log" > "$out/empty-$renderer-run$i.txt" || true
+        grep -h '^first_frame_ms=\|^peak_rss_kb=' "$out/empty-$renderer-run$i.txt" | tr '\n' ' ' >> "$out/empty-$renderer-first.txt"
+        echo >> "$out/empty-$renderer-first.txt"
+    done
+done
+
 # ---- headless ----
 printf 'screenshot %s/first.png\nquit\n' "$work" > "$work/first.txt"
 : > "$out/headless-first.txt"

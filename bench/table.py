@@ -74,6 +74,11 @@ for r, label in (("default", "software renderer, the default here"), ("accelerat
     firsts = column(f"window-{r}-first.txt", "first_frame_ms")
     row(f"Window: process start to first non-blank frame ({label})", "< 100 ms", median(firsts), "{:.0f} ms",
         lambda v: v < 100, f"median of {len(firsts)} runs, picquiz_probe under Xvfb")
+    empty = column(f"empty-{r}-first.txt", "first_frame_ms")
+    if empty:
+        peak = median(column(f"empty-{r}-first.txt", "peak_rss_kb"))
+        row(f"For scale: an SDL window of the same size drawing three rectangles ({label})", "", median(empty), "{:.0f} ms", None,
+            f"median of {len(empty)} runs, same probe; peak memory {peak / 1024:.1f} MB (bench/empty_window.cpp)")
 hf = column("headless-first.txt", "wall_s")
 row("Headless: process start to the first screenshot written", "", median(hf) * 1e3 if hf else None, "{:.0f} ms", None,
     f"median of {len(hf)} runs, /usr/bin/time")
@@ -118,7 +123,9 @@ if t:
 for r in ("default", "accelerated"):
     w = kv(f"window-{r}-long.txt")
     if w:
-        row(f"Peak resident memory, window ({r})", "< 80 MB", w.get("peak_rss_kb", 0) / 1024, "{:.1f} MB", lambda v: v < 80, "VmHWM at 15 s")
+        peak = median(column(f"empty-{r}-first.txt", "peak_rss_kb"))
+        scale = f"; the empty SDL window with this renderer: {peak / 1024:.1f} MB" if peak else ""
+        row(f"Peak resident memory, window ({r})", "< 80 MB", w.get("peak_rss_kb", 0) / 1024, "{:.1f} MB", lambda v: v < 80, "VmHWM at 15 s" + scale)
 if p:
     row("Peak resident memory, headless play-through", "< 60 MB", p.get("max_rss_kb", 0) / 1024, "{:.1f} MB", lambda v: v < 60, "/usr/bin/time")
 
