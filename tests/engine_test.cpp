@@ -203,6 +203,46 @@ TEST(EngineScene, BadSceneFilesNameTheProblem) {
     EXPECT_NE(g->error.find("not valid JSON"), std::string::npos) << g->error;
 }
 
+// A template's children come with it; a node, or a template nearer to it, that has children of
+// its own has those instead.
+TEST(EngineScene, TemplatesBringTheirChildrenUnlessANearerOneHasSome) {
+    TempDir dir;
+    const std::string file = dir.File("templates.json");
+    std::ofstream(file) << R"({
+      "values": {"w": 30, "label": "thirty"},
+      "templates": {
+        "Card": {"width": "$w", "children": [{"name": "Face", "text": {"value": "$label"}}, {"name": "Back"}]},
+        "Big": {"use": "Card", "scale": 2},
+        "Boxed": {"use": "Big", "children": [{"name": "Box"}]},
+        "Top": {"use": "Boxed", "height": 5}
+      },
+      "root": {"children": [
+        {"name": "Row", "children": [{"repeat": 2, "dx": 10, "node": {"name": "C{i}", "use": "Big"}}]},
+        {"name": "Own", "use": "Big", "children": [{"name": "Mine"}]},
+        {"name": "Topped", "use": "Top"}
+      ]}
+    })";
+    auto g = StartFixture(file);
+    ASSERT_TRUE(g->game) << g->error;
+    const Node& root = g->engine().Root();
+    for (const char* card : {"Row/C0", "Row/C1"}) {
+        const Node& c = root.Get(card);
+        EXPECT_EQ(c.width, 30) << card;
+        EXPECT_EQ(c.scale, 2) << card;
+        ASSERT_EQ(c.Children().size(), 2u) << card;
+        EXPECT_EQ(root.Get(std::string(card) + "/Face").text->value, "thirty") << card;
+        EXPECT_NE(root.Find(std::string(card) + "/Back"), nullptr) << card;
+    }
+    EXPECT_EQ(root.Get("Row/C1").position.x, 10);
+    ASSERT_EQ(root.Get("Own").Children().size(), 1u);
+    EXPECT_NE(root.Find("Own/Mine"), nullptr);
+    const Node& topped = root.Get("Topped");
+    EXPECT_EQ(topped.height, 5);
+    EXPECT_EQ(topped.scale, 2);
+    ASSERT_EQ(topped.Children().size(), 1u);
+    EXPECT_NE(root.Find("Topped/Box"), nullptr);
+}
+
 TEST(EngineScreenshot, WritesTheFrameAsAPlayerSeesIt) {
     auto g = StartFixture();
     ASSERT_TRUE(g->game) << g->error;

@@ -3,6 +3,7 @@
 #include "core/scene_loader.h"
 
 #include <fstream>
+#include <memory>
 #include <sstream>
 
 #include "core/engine.h"
@@ -70,7 +71,7 @@ private:
         if (doc.contains("values"))
             for (const auto& [k, v] : doc["values"].items()) values_[k] = v;
         if (doc.contains("templates"))
-            for (const auto& [k, v] : doc["templates"].items()) templates_[k] = v;
+            for (const auto& [k, v] : doc["templates"].items()) templates_[k] = std::make_shared<const json>(v);
     }
 
     // "$name" → the named value, everywhere in a node's JSON.
@@ -165,22 +166,41 @@ private:
         return v.get<float>();
     }
 
-    json Expand(const json& raw, const std::string& file, const std::string& where) {
-        json node = raw;
+    // A node as it is built: its own keys with the templates it uses applied and the values
+    // substituted, and its children where they stand (in the scene file or in a template), since
+    // copying them here would copy every subtree once for each level above it.
+    struct Expanded {
+        json node;
+        const json* children = nullptr;
+        std::shared_ptr<const json> keep;   // the template the children are in
+    };
+
+    Expanded Expand(const json& raw, const std::string& file, const std::string& where) {
+        Expanded e;
+        json node = json::object();
+        for (const auto& [k, v] : raw.items()) {
+            if (k == "children") e.children = &v;
+            else node[k] = v;
+        }
         while (node.contains("use")) {
             const std::string t = node["use"].get<std::string>();
             auto it = templates_.find(t);
             if (it == templates_.end()) throw SceneError{file, where, "unknown template \"" + t + "\""};
-            json base = it->second;
+            json base = json::object();
+            for (const auto& [k, v] : it->second->items()) {
+                if (k != "children") base[k] = v;
+                else if (!e.children) {
+                    e.children = &v;
+                    e.keep = it->second;
+                }
+            }
             node.erase("use");
             Merge(base, node);
-            node = base;
+            node = std::move(base);
         }
-        // The children are expanded when each is built; substituting them here as well would copy
-        // every subtree once for each level above it.
-        json out = json::object();
-        for (auto& [k, v] : node.items()) out[k] = k == "children" ? std::move(v) : Substitute(v, file, where);
-        return out;
+        e.node = json::object();
+        for (auto& [k, v] : node.items()) e.node[k] = Substitute(v, file, where);
+        return e;
     }
 
     static Color ColorOf(const json& j, const std::string& file, const std::string& path) {
@@ -210,7 +230,8 @@ private:
     }
 
     void Build(Node& parent, const json& raw, const std::string& file) {
-        const json j = Expand(raw, file, parent.Path());
+        const Expanded expanded = Expand(raw, file, parent.Path());
+        const json& j = expanded.node;
         if (!j.contains("name") || !j["name"].is_string()) throw SceneError{file, parent.Path(), "a node without a name"};
         auto owned = std::make_unique<Node>(j["name"].get<std::string>());
         Node& n = parent.AddChild(std::move(owned));
@@ -278,7 +299,7 @@ private:
             Controller& made = engine_.AddController((*factory)(), n);
             pending_.push_back({&made, c.value("fields", json::object()), file});
         }
-        if (j.contains("children")) BuildChildren(n, j["children"], file);
+        if (expanded.children) BuildChildren(n, *expanded.children, file);
         if (j.contains("scroll")) {
             const json& sc = j["scroll"];
             OnlyKeys(sc, {"content"}, file, path, "scroll");
@@ -346,7 +367,10 @@ private:
     Engine& engine_;
     const SceneTypes& types_;
     std::string assetsRoot_;
-    std::map<std::string, json> values_, templates_;
+    std::map<std::string, json> values_;
+    // Shared, so that a template that a later file names again stays whole while nodes built
+    // from it are still being built.
+    std::map<std::string, std::shared_ptr<const json>> templates_;
     std::vector<PendingController> pending_;
     std::vector<PendingBinding> bindings_;
 };
