@@ -1,5 +1,5 @@
 #!/usr/bin/env bash
-# Builds the libraries the browser build links (SDL2, SDL2_image, SDL2_ttf, SDL2_mixer, FreeType,
+# Builds the libraries the browser build links (SDL2, SDL2_ttf, SDL2_mixer, FreeType,
 # HarfBuzz, libpng, zlib, SQLite) with Emscripten, from Debian's own source packages, into a
 # prefix that later builds reuse. Each library is skipped once its stamp is in the prefix.
 #
@@ -35,7 +35,7 @@ sudo=""
 # it updates most are pinned to versions it serves; the rest take the release's version. A pin
 # that disappears falls back to whatever the archive serves now.
 sources=(
-    "libsdl2" "libsdl2-image" "libsdl2-ttf" "libsdl2-mixer"
+    "libsdl2" "libsdl2-ttf" "libsdl2-mixer"
     "zlib=1:1.2.13.dfsg-1" "libpng1.6=1.6.39-2+deb12u5"
     "freetype" "harfbuzz" "sqlite3"
 )
@@ -176,15 +176,6 @@ build_sdl2() {
         -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_PTHREADS=OFF -DSDL_THREADS=OFF
 }
 
-build_sdl2_image() {
-    # PNG through libpng, nothing else: every sprite the game has is a PNG.
-    local off=()
-    for f in AVIF BMP GIF JPG JXL LBM PCX PNM QOI SVG TGA TIF WEBP XCF XPM XV; do off+=("-DSDL2IMAGE_$f=OFF"); done
-    cmake_lib sdl2_image "$(source_dir libsdl2-image)" \
-        -DSDL2IMAGE_VENDORED=OFF -DSDL2IMAGE_DEPS_SHARED=OFF -DSDL2IMAGE_SAMPLES=OFF -DSDL2IMAGE_TESTS=OFF \
-        -DSDL2IMAGE_BACKEND_STB=OFF -DSDL2IMAGE_PNG=ON -DSDL2IMAGE_PNG_SHARED=OFF "${off[@]}"
-}
-
 build_sdl2_ttf() {
     cmake_lib sdl2_ttf "$(source_dir libsdl2-ttf)" \
         -DSDL2TTF_VENDORED=OFF -DSDL2TTF_SAMPLES=OFF -DSDL2TTF_HARFBUZZ=ON \
@@ -209,7 +200,6 @@ step freetype build_freetype
 step harfbuzz build_harfbuzz
 step sqlite build_sqlite
 step sdl2 build_sdl2
-step sdl2_image build_sdl2_image
 step sdl2_ttf build_sdl2_ttf
 step sdl2_mixer build_sdl2_mixer
 touch "$prefix/.complete-$recipe"
