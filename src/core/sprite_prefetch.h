@@ -1,5 +1,5 @@
-// The sprites of the first frame, decoded ahead of it. Decoding the PNGs is most of what the
-// first draw costs; done on several threads while the window opens, it costs the player nothing.
+// The sprites of the first frame, decoded ahead of it. Decoding the PNGs was a third of what the
+// first draw cost; done on several threads while the window opens, the player does not wait for it.
 #pragma once
 
 #include <map>

@@ -10,11 +10,11 @@
 
 #include <algorithm>
 #include <atomic>
+#include <clocale>
 #include <cmath>
 #include <csignal>
 #include <cstdio>
 #include <cstdlib>
-#include <clocale>
 #include <filesystem>
 #include <future>
 #include <memory>
@@ -128,6 +128,7 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
     if (const char* driver = SDL_GetCurrentVideoDriver(); driver && !std::getenv("SDL_VIDEODRIVER") &&
                                                          (std::string(driver) == "offscreen" || std::string(driver) == "dummy")) {
         std::fprintf(stderr, "picquiz: no display to open a window on (is DISPLAY or WAYLAND_DISPLAY set?); --headless runs without one\n");
+        preparing.wait();   // the thread uses SDL too
         SDL_Quit();
         return 1;
     }
