@@ -19,7 +19,8 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: picquiz [--headless --script FILE|-] [--store FILE] [--assets DIR] [--scene FILE] [--config FILE]\n"
-                 "               [--system-language CODE] [--network on|off] [--window WxH]\n");
+                 "               [--system-language CODE] [--network on|off] [--window WxH]\n"
+                 "               [--screen WxH[@RATIO] [--insets T,R,B,L]]\n");
     return 2;
 }
 
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
     GameOptions options;
     options.assets = DefaultAssetsDir(argv[0]);
     bool headless = false;
-    std::string script, language, network, size;
+    std::string script, language, network, size, screen, insets;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](std::string& out) {
@@ -47,6 +48,8 @@ int main(int argc, char** argv) {
         else if (a == "--system-language") ok = value(language);
         else if (a == "--network") ok = value(network) && (network == "on" || network == "off");
         else if (a == "--window") ok = value(size) && size.find('x') != std::string::npos;
+        else if (a == "--screen") ok = value(screen);
+        else if (a == "--insets") ok = value(insets);
         else ok = false;
         if (!ok) return Usage();
     }
@@ -75,6 +78,12 @@ int main(int argc, char** argv) {
     {
         // The driver draws with fonts: it goes before the game and the font library do.
         HeadlessDriver driver(game->engine(), &platform, std::cout);
+        if (!screen.empty() || !insets.empty()) {
+            if (const std::string problem = driver.SetScreen(screen.empty() ? "720x1280" : screen, insets); !problem.empty()) {
+                std::fprintf(stderr, "picquiz: %s\n", problem.c_str());
+                return 2;
+            }
+        }
         if (script.empty() || script == "-") {
             status = driver.Run(std::cin, std::cerr);
         } else {

@@ -71,6 +71,13 @@ float Node::WorldScale() const {
     return s;
 }
 
+float Node::LayoutScale() const {
+    float s = 1;
+    for (const Node* n = this; n; n = n->parent_)
+        if (n->anchor.fit) s *= n->scale;
+    return s;
+}
+
 float Node::WorldRotation() const {
     float r = 0;
     for (const Node* n = this; n; n = n->parent_) r += n->rotation;
@@ -82,7 +89,7 @@ Vec2 Node::WorldPosition() const {
     const Vec2 origin = parent_->WorldPosition();
     const float s = parent_->WorldScale();
     const float a = parent_->WorldRotation() * 3.14159265f / 180.0f;
-    const float x = position.x * s, y = position.y * s;
+    const float x = (position.x + anchorOffset.x) * s, y = (position.y + anchorOffset.y) * s;
     return {origin.x + x * std::cos(a) - y * std::sin(a), origin.y + x * std::sin(a) + y * std::cos(a)};
 }
 

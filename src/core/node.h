@@ -1,6 +1,8 @@
 // Scene objects: the named tree that every panel, button, text and picture of the game lives in.
-// Positions are in canvas units (720 × 1280), y up, each relative to the centre of its parent;
-// a node's anchored position is the same quantity as its local position.
+// Positions are in canvas units, y up, each relative to the centre of its parent as the scene
+// lays it out on its 720 × 1280 design screen; a node's anchored position is the same quantity as
+// its local position. On another screen a node's anchors move it (and may size it) with its
+// parent's edges, and its position stays what it was, relative to where the anchors took it.
 #pragma once
 
 #include <memory>
@@ -52,6 +54,24 @@ struct ScrollView {
     bool dragging = false;
 };
 
+// Where a node keeps when its parent's rectangle is not the size the scene designed it for (a
+// screen that is not 720 × 1280): on each axis, a point of the parent's rectangle that its centre
+// follows (0 the left or bottom edge, 0.5 the middle, 1 the right or top edge), or a span that it
+// stretches over, keeping its margins (min 0, max 1).
+struct Anchor {
+    Vec2 min{0.5f, 0.5f}, max{0.5f, 0.5f};
+    bool safe = false;   // measured from the parent's safe edges: clear of a notch, rounded corners, a browser's insets
+    bool fit = false;    // scaled as a whole to fit the room its margins leave, then grown to fill that room
+    bool bleed = false;  // covers the whole screen, past the sides of a portrait column on a wide screen
+    bool operator==(const Anchor&) const = default;
+};
+
+// The parts of a node's rectangle, in its own units, that the screen cannot be trusted to show.
+struct Insets {
+    float top = 0, right = 0, bottom = 0, left = 0;
+    bool operator==(const Insets&) const = default;
+};
+
 class Node {
 public:
     explicit Node(std::string name);
@@ -65,6 +85,12 @@ public:
     float scale = 1;
     float rotation = 0;     // degrees, counter-clockwise in the plane of the screen
     float width = 100, height = 100;
+    Anchor anchor;
+    // Set by the layout (core/layout.h): the size the scene gave it, how far its anchors moved it
+    // from where the scene placed it, and its unsafe margins.
+    Vec2 designSize{-1, -1};   // negative until known: the layout takes the size it finds
+    Vec2 anchorOffset;
+    Insets unsafe;
 
     std::optional<Image> image;
     std::optional<Text> text;
@@ -85,6 +111,7 @@ public:
 
     bool ActiveInHierarchy() const;                               // it and every ancestor is active
     float WorldScale() const;                                     // product of the scales up to the root
+    float LayoutScale() const;                                    // the part of it that the layout set (fitted nodes)
     float WorldRotation() const;                                  // sum of rotations up to the root
     Vec2 WorldPosition() const;                                   // centre in canvas units from the bottom left
 

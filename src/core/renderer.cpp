@@ -15,7 +15,7 @@ namespace {
 Uint8 Byte(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
 // Canvas units (bottom left, y up) to output pixels (top left, y down).
-SDL_FPoint ToOutput(const Viewport& v, Vec2 p) { return {v.left + p.x * v.scale, v.top + (1280.0f - p.y) * v.scale}; }
+SDL_FPoint ToOutput(const Viewport& v, Vec2 p) { return {v.ToPixelX(p.x), v.ToPixelY(p.y)}; }
 
 }  // namespace
 
@@ -136,7 +136,20 @@ void Renderer::Draw(const Node& root, const Viewport& v) {
     SDL_SetRenderDrawColor(target_, 0, 0, 0, 255);
     SDL_RenderClear(target_);
     ++frame_;
-    DrawNode(root, v, nullptr);
+    if (!v.column) {
+        DrawNode(root, v, nullptr);
+    } else if (root.active) {
+        // A portrait column on a wide screen: beside it only what bleeds (the background) shows,
+        // not the panels waiting off the column's sides or the pictures about to slide in.
+        const SDL_Rect column{static_cast<int>(std::lround(v.left)), static_cast<int>(std::lround(v.top)),
+                              static_cast<int>(std::lround(v.canvasWidth * v.scale)), static_cast<int>(std::lround(v.canvasHeight * v.scale))};
+        for (const auto& c : root.Children()) {
+            const bool bleeds = c->anchor.bleed;
+            SDL_RenderSetClipRect(target_, bleeds ? nullptr : &column);
+            DrawNode(*c, v, bleeds ? nullptr : &column);
+        }
+        SDL_RenderSetClipRect(target_, nullptr);
+    }
     decoded_.Clear();
     // Texts that have not been drawn for a while changed or left the screen: let them go, and
     // the least recently drawn first while the cache holds more than its share of pixels.
@@ -297,11 +310,16 @@ void Renderer::DrawImage(const Node& n, const Viewport& v) {
             SDL_SetTextureColorMod(stretch, r, g, b);
             SDL_SetTextureAlphaMod(stretch, a);
         }
-        // Nine pieces: corners keep their size, edges and middle stretch.
+        // Nine pieces: corners keep their size, edges and middle stretch. Every edge between two
+        // pieces lies on a whole output pixel, shared by both: pieces placed at fractions of a
+        // pixel are rounded each their own way, and leave a line of the background between them.
         const int bo = std::min({im.slice, tw / 2, th / 2});
         const float bd = std::min({bo * s * v.scale, w / 2, h / 2});
-        const float xs[4] = {centre.x - w / 2, centre.x - w / 2 + bd, centre.x + w / 2 - bd, centre.x + w / 2};
-        const float ys[4] = {centre.y - h / 2, centre.y - h / 2 + bd, centre.y + h / 2 - bd, centre.y + h / 2};
+        const float l = std::round(centre.x - w / 2), r = std::max(l, std::round(centre.x + w / 2));
+        const float t = std::round(centre.y - h / 2), bt = std::max(t, std::round(centre.y + h / 2));
+        const float bx = std::min(std::round(bd), std::floor((r - l) / 2)), by = std::min(std::round(bd), std::floor((bt - t) / 2));
+        const float xs[4] = {l, l + bx, r - bx, r};
+        const float ys[4] = {t, t + by, bt - by, bt};
         const int sx[4] = {0, bo, tw - bo, tw};
         const int sy[4] = {0, bo, th - bo, th};
         const bool flatAcross = sprite->Flat(sprite->sameColumn, bo, tw - bo);
@@ -335,8 +353,11 @@ void Renderer::DrawImage(const Node& n, const Viewport& v) {
 void Renderer::DrawText(const Node& n, const Viewport& v) {
     const Text& t = *n.text;
     if (t.value.empty() || t.color.a <= 0) return;
-    const int px = std::max(1, static_cast<int>(std::lround(t.fontSize * v.scale)));
-    const int wrapPx = t.wrap ? std::max(1, static_cast<int>(n.width * v.scale)) : 0;
+    // Rasterised at the size it shows at rest: the output's scale and a fitted panel's, but not a
+    // popup's opening tween, which would make a new picture of every label each frame.
+    const float rest = v.scale * n.LayoutScale();
+    const int px = std::max(1, static_cast<int>(std::lround(t.fontSize * rest)));
+    const int wrapPx = t.wrap ? std::max(1, static_cast<int>(n.width * rest)) : 0;
     const TextLook look{t.value, px, t.bold, wrapPx, static_cast<int>(t.align)};
     auto found = texts_.find(look);
     if (found == texts_.end()) found = texts_.emplace(TextKey{t.value, px, t.bold, wrapPx, static_cast<int>(t.align)}, CachedText{}).first;
@@ -364,7 +385,8 @@ void Renderer::DrawText(const Node& n, const Viewport& v) {
     SDL_SetTextureColorMod(tex, Byte(t.color.r), Byte(t.color.g), Byte(t.color.b));
     SDL_SetTextureAlphaMod(tex, Byte(t.color.a));
     const float s = n.WorldScale();
-    const float w = cached.w * s, h = cached.h * s;
+    const float shown = s / n.LayoutScale();   // 1 at rest
+    const float w = cached.w * shown, h = cached.h * shown;
     const float boxW = n.width * s * v.scale, boxH = n.height * s * v.scale;
     const SDL_FPoint centre = ToOutput(v, n.WorldPosition());
     float x = centre.x - w / 2, y = centre.y - h / 2;
@@ -372,6 +394,11 @@ void Renderer::DrawText(const Node& n, const Viewport& v) {
     if (t.align == HAlign::Right) x = centre.x + boxW / 2 - w;
     if (t.valign == VAlign::Top) y = centre.y - boxH / 2;
     if (t.valign == VAlign::Bottom) y = centre.y + boxH / 2 - h;
+    // At rest a text's pixels fall on the output's, one for one, so no filter blurs them.
+    if (std::fabs(shown - 1) < 1e-4f) {
+        x = std::round(x);
+        y = std::round(y);
+    }
     SDL_FRect dst{x, y, w, h};
     // Only a turned text needs the copy that turns: it goes through a scratch picture.
     const float angle = -n.WorldRotation();

@@ -10,6 +10,7 @@
 #include <tuple>
 #include <vector>
 
+#include "core/layout.h"
 #include "core/node.h"
 #include "core/sprite_prefetch.h"
 
@@ -18,12 +19,6 @@ struct SDL_Surface;
 struct SDL_Texture;
 typedef struct _TTF_Font TTF_Font;
 
-// Where the 720 × 1280 canvas lands in the output, in output pixels.
-struct Viewport {
-    float scale = 1;        // output pixels per canvas unit
-    float left = 0, top = 0;
-    int outputWidth = 720, outputHeight = 1280;
-};
 
 class Renderer {
 public:

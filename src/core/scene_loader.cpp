@@ -220,6 +220,37 @@ private:
         }
     }
 
+    // One axis of an anchor: a word for an edge, the middle or a stretch, or [min, max].
+    static void AnchorAxis(const json& j, const char* lo, const char* mid, const char* hi, float& amin, float& amax, const std::string& file,
+                           const std::string& path) {
+        if (j.is_string()) {
+            const std::string w = j.get<std::string>();
+            if (w == lo) amin = amax = 0;
+            else if (w == mid) amin = amax = 0.5f;
+            else if (w == hi) amin = amax = 1;
+            else if (w == "stretch") amin = 0, amax = 1;
+            else throw SceneError{file, path, "an anchor is " + std::string(lo) + ", " + mid + ", " + hi + ", stretch or [min, max], not \"" + w + "\""};
+            return;
+        }
+        if (!j.is_array() || j.size() != 2 || !j[0].is_number() || !j[1].is_number())
+            throw SceneError{file, path, "an anchor is " + std::string(lo) + ", " + mid + ", " + hi + ", stretch or [min, max]"};
+        amin = j[0].get<float>();
+        amax = j[1].get<float>();
+        if (!(amin >= 0 && amin <= amax && amax <= 1)) throw SceneError{file, path, "an anchor's [min, max] lie in 0..1, min first"};
+    }
+
+    static Anchor AnchorOf(const json& j, const std::string& file, const std::string& path) {
+        if (!j.is_object()) throw SceneError{file, path, "\"anchor\" must be an object"};
+        OnlyKeys(j, {"x", "y", "safe", "fit", "bleed"}, file, path, "anchor");
+        Anchor a;
+        if (j.contains("x")) AnchorAxis(j["x"], "left", "center", "right", a.min.x, a.max.x, file, path);
+        if (j.contains("y")) AnchorAxis(j["y"], "bottom", "middle", "top", a.min.y, a.max.y, file, path);
+        a.safe = Get(j, "safe", false, file, path);
+        a.fit = Get(j, "fit", false, file, path);
+        a.bleed = Get(j, "bleed", false, file, path);
+        return a;
+    }
+
     static void OnlyKeys(const json& obj, std::initializer_list<const char*> keys, const std::string& file, const std::string& path,
                          const char* what) {
         for (const auto& [k, v] : obj.items()) {
@@ -238,8 +269,8 @@ private:
         const std::string path = n.Path();
         for (const auto& c : parent.Children())
             if (c.get() != &n && c->name == n.name) throw SceneError{file, path, "two nodes with this path"};
-        OnlyKeys(j, {"name", "active", "x", "y", "scale", "rotation", "width", "height", "image", "text", "button", "scroll", "components",
-                     "children", "comment"},
+        OnlyKeys(j, {"name", "active", "x", "y", "scale", "rotation", "width", "height", "anchor", "image", "text", "button", "scroll",
+                     "components", "children", "comment"},
                  file, path, "node");
         n.active = Get(j, "active", true, file, path);
         n.position = {Get(j, "x", 0.0f, file, path), Get(j, "y", 0.0f, file, path)};
@@ -247,6 +278,8 @@ private:
         n.rotation = Get(j, "rotation", 0.0f, file, path);
         n.width = Get(j, "width", 100.0f, file, path);
         n.height = Get(j, "height", 100.0f, file, path);
+        n.designSize = {n.width, n.height};
+        if (j.contains("anchor")) n.anchor = AnchorOf(j["anchor"], file, path);
         if (j.contains("image")) {
             const json& im = j["image"];
             OnlyKeys(im, {"sprite", "color", "slice", "raycast", "preserveAspect"}, file, path, "image");

@@ -8,6 +8,8 @@
 //   "root":      {"children": [...]} the nodes under the canvas (in the main file)
 //   "nodes":     [...] the nodes of an included file
 // A node: "name", "active", "x", "y", "scale", "rotation", "width", "height",
+//   "anchor": {"x": left|center|right|stretch|[min, max], "y": bottom|middle|top|stretch|[min, max],
+//              "safe", "fit", "bleed"} (how it follows its parent on a screen of another shape: core/layout.h),
 //   "image": {"sprite", "color", "slice", "raycast", "preserveAspect"},
 //   "text": {"value", "size", "color", "align": left|center|right, "valign": top|middle|bottom, "wrap", "bold"},
 //   "button": {"class", "interactable", "onClick": ["Class.Method", "Class.Method 3"]},

@@ -4,6 +4,7 @@
 #include <SDL.h>
 
 #include <cmath>
+#include <cstdio>
 #include <functional>
 #include <fstream>
 #include <iostream>
@@ -50,7 +51,7 @@ std::string FontDir(const Engine& e) {
 
 }  // namespace
 
-nlohmann::ordered_json DumpNode(const Node& n) {
+nlohmann::ordered_json DumpNode(const Node& n, const Viewport& v) {
     nlohmann::ordered_json j;
     j["active"] = n.active;
     j["shown"] = n.ActiveInHierarchy();
@@ -70,7 +71,8 @@ nlohmann::ordered_json DumpNode(const Node& n) {
         if (!n.image) j["color"] = colour(n.text->color);
     }
     if (n.button) j["interactable"] = n.button->interactable;
-    const Rect r = Input::ScreenRect(n);
+    const Rect u = Input::ScreenRect(n);
+    const Rect r{v.ToPixelX(u.left), v.outputHeight - v.ToPixelY(u.bottom), u.width * v.scale, u.height * v.scale};
     j["rect"] = {TidyFloat(r.left), TidyFloat(r.bottom), TidyFloat(r.width), TidyFloat(r.height)};
     return j;
 }
@@ -85,7 +87,41 @@ nlohmann::ordered_json DumpController(const Controller& c) {
 }
 
 HeadlessDriver::HeadlessDriver(Engine& engine, ScriptedPlatform* platform, std::ostream& out)
-    : engine_(engine), platform_(platform), out_(out) {}
+    : engine_(engine), platform_(platform), out_(out) {
+    view_ = LayOut(engine_.Root(), screen_);
+}
+
+std::string HeadlessDriver::SetScreen(const std::string& size, const std::string& insets) {
+    Screen s;
+    char tail = 0;
+    const int got = std::sscanf(size.c_str(), "%dx%d@%f%c", &s.width, &s.height, &s.ratio, &tail);
+    if ((got != 2 && got != 3) || (got == 2 && size.find('@') != std::string::npos) || s.width < 64 || s.height < 64 || s.width > 8192 ||
+        s.height > 8192 || !(s.ratio >= 0.5f && s.ratio <= 8))
+        return "a screen is WxH or WxH@RATIO (64 to 8192 pixels, a ratio from 0.5 to 8): \"" + size + "\"";
+    if (!insets.empty()) {
+        Insets& in = s.insets;
+        if (std::sscanf(insets.c_str(), "%f,%f,%f,%f%c", &in.top, &in.right, &in.bottom, &in.left, &tail) != 4 || in.top < 0 || in.right < 0 ||
+            in.bottom < 0 || in.left < 0 || in.top + in.bottom >= s.height || in.left + in.right >= s.width)
+            return "unsafe margins are T,R,B,L in pixels, inside the screen: \"" + insets + "\"";
+    }
+    screen_ = s;
+    view_ = LayOut(engine_.Root(), screen_);
+    // The screenshot's picture has the screen's size: made again at the next screenshot.
+    renderer_.reset();
+    if (softRenderer_) SDL_DestroyRenderer(softRenderer_);
+    if (surface_) SDL_FreeSurface(surface_);
+    softRenderer_ = nullptr;
+    surface_ = nullptr;
+    return {};
+}
+
+Vec2 HeadlessDriver::FromPixels(double x, double y) const {
+    return view_.FromPixels(static_cast<float>(x), static_cast<float>(view_.outputHeight - y));
+}
+
+Rect HeadlessDriver::ToPixels(const Rect& u) const {
+    return {view_.ToPixelX(u.left), view_.outputHeight - view_.ToPixelY(u.bottom), u.width * view_.scale, u.height * view_.scale};
+}
 
 HeadlessDriver::~HeadlessDriver() {
     renderer_.reset();
@@ -134,7 +170,7 @@ nlohmann::ordered_json HeadlessDriver::Dump() const {
     }
     j["controllers"] = controllers;
     auto nodes = nlohmann::ordered_json::object();
-    for (const auto& c : engine_.Root().Children()) Walk(*c, [&](const Node& n) { nodes[n.Path()] = DumpNode(n); });
+    for (const auto& c : engine_.Root().Children()) Walk(*c, [&](const Node& n) { nodes[n.Path()] = DumpNode(n, view_); });
     j["nodes"] = nodes;
     if (platform_) {
         auto played = nlohmann::ordered_json::array();
@@ -151,7 +187,7 @@ nlohmann::ordered_json HeadlessDriver::Dump() const {
 
 bool HeadlessDriver::Screenshot(const std::string& file, std::string& error) {
     if (!surface_) {
-        surface_ = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_ARGB8888);
+        surface_ = SDL_CreateRGBSurfaceWithFormat(0, view_.outputWidth, view_.outputHeight, 32, SDL_PIXELFORMAT_ARGB8888);
         softRenderer_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
         if (!softRenderer_) {
             error = SDL_GetError();
@@ -160,7 +196,7 @@ bool HeadlessDriver::Screenshot(const std::string& file, std::string& error) {
         SDL_SetRenderDrawBlendMode(softRenderer_, SDL_BLENDMODE_BLEND);
         renderer_ = std::make_unique<Renderer>(softRenderer_, engine_.Assets().Root(), FontDir(engine_));
     }
-    renderer_->Draw(engine_.Root(), Viewport{});
+    renderer_->Draw(engine_.Root(), view_);
     SDL_RenderPresent(softRenderer_);
     return SavePng(surface_, file, error);
 }
@@ -227,7 +263,8 @@ std::string HeadlessDriver::Execute(const std::string& raw) {
             if (!ParseNumber(w[i], v[i - 1])) return "\"" + w[i] + "\" is not a number";
         if (v[4] < 0) return "drag needs a duration of zero or more";
         Input& input = engine_.Pointer();
-        const Vec2 a{static_cast<float>(v[0]), static_cast<float>(v[1])}, b{static_cast<float>(v[2]), static_cast<float>(v[3])};
+        // The finger moves over the screen's pixels, from the bottom left.
+        const Vec2 a = FromPixels(v[0], v[1]), b = FromPixels(v[2], v[3]);
         input.PointerDown(0, a);
         // The finger moves in steps of one frame, so scroll views see its speed.
         const long frames = std::max(1L, static_cast<long>(std::ceil(v[4] / kFrame - 1e-6)));
@@ -238,6 +275,9 @@ std::string HeadlessDriver::Execute(const std::string& raw) {
         }
         input.PointerUp(0, b);
         if (engine_.Device().application->QuitRequested()) quit_ = true;
+    } else if (cmd == "screen") {
+        if (args != 1 && args != 2) return "screen needs WxH[@RATIO] [T,R,B,L]";
+        if (std::string problem = SetScreen(w[1], args == 2 ? w[2] : ""); !problem.empty()) return problem;
     } else if (cmd == "network") {
         if (args != 1 || (w[1] != "on" && w[1] != "off")) return "network needs on or off";
         engine_.Device().network->Override(w[1] == "on" ? 1 : 0);

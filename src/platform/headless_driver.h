@@ -10,6 +10,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/engine.h"
+#include "core/layout.h"
 #include "core/scripted_platform.h"
 
 class Renderer;
@@ -28,6 +29,10 @@ public:
     std::string Execute(const std::string& line);
     bool Quit() const { return quit_; }
 
+    // The screen the game runs on: "WxH[@RATIO] [T,R,B,L]", its size in pixels, the pixels to a
+    // CSS pixel, and its unsafe margins in pixels. Lays the scene out for it; returns the problem.
+    std::string SetScreen(const std::string& size, const std::string& insets = "");
+    const Viewport& View() const { return view_; }
     nlohmann::ordered_json Dump() const;             // store, controllers and nodes
     bool Screenshot(const std::string& file, std::string& error);   // the frame as a player sees it, as PNG
 
@@ -38,13 +43,19 @@ private:
     Engine& engine_;
     ScriptedPlatform* platform_;
     std::ostream& out_;
+    Vec2 FromPixels(double x, double y) const;      // screen pixels (bottom left, y up) to canvas units
+    Rect ToPixels(const Rect& units) const;         // canvas units to screen pixels (bottom left, y up)
+
     int extraTouches_ = 0;
+    Screen screen_;
+    Viewport view_;
     bool quit_ = false;
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* softRenderer_ = nullptr;
     std::unique_ptr<Renderer> renderer_;
 };
 
-// The dump's view of a node and a controller, shared with tests.
-nlohmann::ordered_json DumpNode(const Node& n);
+// The dump's view of a node and a controller, shared with tests; a node's rect in the pixels of
+// the screen that `v` fits (the design screen's by default).
+nlohmann::ordered_json DumpNode(const Node& n, const Viewport& v = {});
 nlohmann::ordered_json DumpController(const Controller& c);

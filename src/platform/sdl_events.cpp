@@ -3,19 +3,20 @@
 
 #include <algorithm>
 
-Viewport FitCanvas(SDL_Renderer* target) {
-    int w = 0, h = 0;
-    SDL_GetRendererOutputSize(target, &w, &h);
-    Viewport v;
-    v.scale = std::min(w / 720.0f, h / 1280.0f);
-    v.left = (w - 720 * v.scale) / 2;
-    v.top = (h - 1280 * v.scale) / 2;
-    v.outputWidth = w;
-    v.outputHeight = h;
-    return v;
+const Viewport& OutputLayout::Fit(Node& root, SDL_Renderer* target, const Insets& unsafe) {
+    Screen s;
+    SDL_GetRendererOutputSize(target, &s.width, &s.height);
+    s.width = std::max(s.width, 1);
+    s.height = std::max(s.height, 1);
+    s.insets = unsafe;
+    if (!(s == laidOut_)) {
+        view_ = LayOut(root, s);
+        laidOut_ = s;
+    }
+    return view_;
 }
 
-Vec2 OutputToScreen(const Viewport& v, float px, float py) { return {(px - v.left) / v.scale, 1280.0f - (py - v.top) / v.scale}; }
+Vec2 OutputToScreen(const Viewport& v, float px, float py) { return v.FromPixels(px, py); }
 
 std::string KeyName(SDL_Keycode k) {
     if (k >= SDLK_a && k <= SDLK_z) return std::string(1, static_cast<char>('A' + (k - SDLK_a)));
@@ -37,14 +38,20 @@ Vec2 MouseToScreen(SDL_Window* window, const Viewport& v, int x, int y) {
     return OutputToScreen(v, x * float(v.outputWidth) / std::max(ww, 1), y * float(v.outputHeight) / std::max(wh, 1));
 }
 
+// Beside a portrait column on a wide screen only the background shows: a finger put down there
+// touches nothing, not a panel waiting off the column's side.
+bool OnCanvas(const Viewport& v, Vec2 at) { return at.x >= 0 && at.y >= 0 && at.x <= v.canvasWidth && at.y <= v.canvasHeight; }
+
 }  // namespace
 
 void DeliverEvent(Engine& engine, SDL_Window* window, const Viewport& v, const SDL_Event& e) {
     Input& in = engine.Pointer();
     switch (e.type) {
         case SDL_MOUSEBUTTONDOWN:
-            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT)
-                in.PointerDown(0, MouseToScreen(window, v, e.button.x, e.button.y));
+            if (e.button.which != SDL_TOUCH_MOUSEID && e.button.button == SDL_BUTTON_LEFT) {
+                const Vec2 at = MouseToScreen(window, v, e.button.x, e.button.y);
+                if (OnCanvas(v, at)) in.PointerDown(0, at);
+            }
             break;
         case SDL_MOUSEMOTION:
             if (e.motion.which != SDL_TOUCH_MOUSEID && (e.motion.state & SDL_BUTTON_LMASK))
@@ -60,7 +67,7 @@ void DeliverEvent(Engine& engine, SDL_Window* window, const Viewport& v, const S
             // Each finger is its own pointer, so the game counts the fingers on the screen.
             const Vec2 at = OutputToScreen(v, e.tfinger.x * v.outputWidth, e.tfinger.y * v.outputHeight);
             const int id = 1000 + static_cast<int>(e.tfinger.fingerId & 0xffff);
-            if (e.type == SDL_FINGERDOWN) in.PointerDown(id, at);
+            if (e.type == SDL_FINGERDOWN && OnCanvas(v, at)) in.PointerDown(id, at);
             if (e.type == SDL_FINGERMOTION) in.PointerMove(id, at);
             if (e.type == SDL_FINGERUP) in.PointerUp(id, at);
             break;

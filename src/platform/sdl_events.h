@@ -9,9 +9,18 @@
 #include "core/engine.h"
 #include "core/renderer.h"
 
-// Where the 720 × 1280 canvas lands in the renderer's output: scaled to fit, proportions kept.
-Viewport FitCanvas(SDL_Renderer* target);
-// Output pixels (top left, y down) to reference-screen pixels (bottom left, y up).
+// The scene laid out for the renderer's output: again whenever the output's size or its unsafe
+// margins change (a resized window, a phone turned), and not otherwise.
+class OutputLayout {
+public:
+    // Where the canvas lands in the output, after laying the scene out if the output changed.
+    const Viewport& Fit(Node& root, SDL_Renderer* target, const Insets& unsafe = {});
+
+private:
+    Screen laidOut_{0, 0, 1, {}};
+    Viewport view_;
+};
+// Output pixels (top left, y down) to canvas units (bottom left, y up).
 Vec2 OutputToScreen(const Viewport& v, float px, float py);
 // "A".."Z", "2", "7", "Backspace", "Left", "Right", or empty for a key the game does not use.
 std::string KeyName(SDL_Keycode key);

@@ -1,9 +1,11 @@
 // The browser page and its loop.
 //
 // The loop is the browser's animation frame (emscripten_set_main_loop at 0 fps). Each frame:
-// handle every waiting event (pointer, touch, keys, canvas size), advance the clock by the time
-// that passed (capped, so a tab that was in the background does not jump the game), and draw
-// only if something changed or moves: the canvas keeps its last picture otherwise.
+// advance the clock by the time that passed (capped, so a tab that was in the background does not
+// jump the game), handle every waiting event (pointer, touch, keys, canvas size), and draw only if
+// something changed or moves: the canvas keeps its last picture otherwise. The clock goes first,
+// so that a tap's movement starts in the frame drawn for it. The canvas fills the page in the
+// device's own pixels, and the scene is laid out for it, clear of the page's unsafe margins.
 //
 // Before the first frame of play the saved game is read back from IndexedDB; the store's file
 // lives in that folder, and every durable write is followed by a write-out to IndexedDB.
@@ -51,6 +53,7 @@ struct WebPage {
     BrowserApplication app;
     std::unique_ptr<Game> game;
     std::unique_ptr<Renderer> renderer;
+    OutputLayout layout;
     double lastMs = 0;
     bool dirty = true;
 };
@@ -67,6 +70,17 @@ EM_JS(void, JsFailed, (const char* message), {
     var text = UTF8ToString(message);
     if (typeof Module['onGameFailed'] === 'function') Module['onGameFailed'](text);
 });
+
+// The page's unsafe margins (a notch, rounded corners: CSS's safe-area insets) in the canvas's
+// pixels, as web/shell.html measures them: 0 where the page says nothing.
+EM_JS(float, JsInset, (int side), {
+    var insets = Module['safeInsets'];
+    var canvas = Module['canvas'];
+    if (!insets || !canvas || !canvas.clientWidth) return 0;
+    return (insets[side] || 0) * canvas.width / canvas.clientWidth;
+});
+
+Insets PageInsets() { return {JsInset(0), JsInset(1), JsInset(2), JsInset(3)}; }
 
 EM_JS(void, JsInstallProbe, (), {
     var ask = function(what, arg) {
@@ -117,18 +131,18 @@ void Frame(void* arg) {
         }
     }
     Engine& engine = p.game->engine();
-    const Viewport v = FitCanvas(p.target);
+    const double now = emscripten_get_now();
+    const double dt = std::clamp((now - p.lastMs) / 1000.0, 0.0, kMaxStep);
+    p.lastMs = now;
+    engine.Tick(dt);
+    const Viewport v = p.layout.Fit(engine.Root(), p.target, PageInsets());
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         p.dirty = true;
         DeliverEvent(engine, p.window, v, e);
     }
-    const double now = emscripten_get_now();
-    const double dt = std::clamp((now - p.lastMs) / 1000.0, 0.0, kMaxStep);
-    p.lastMs = now;
-    engine.Tick(dt);
     if (p.dirty || engine.Worked()) {
-        p.renderer->Draw(engine.Root(), FitCanvas(p.target));
+        p.renderer->Draw(engine.Root(), p.layout.Fit(engine.Root(), p.target, PageInsets()));
         SDL_RenderPresent(p.target);
         p.dirty = false;
     }
@@ -142,12 +156,12 @@ void Frame(void* arg) {
     }
 }
 
-nlohmann::json ProbeNode(const WebPage& p, const std::string& path) {
+nlohmann::json ProbeNode(WebPage& p, const std::string& path) {
     if (!p.game) return nullptr;
     const Node* n = p.game->engine().Find(path);
     if (!n) return nullptr;
     // The node's rectangle in CSS pixels from the canvas's top left, where the page's events land.
-    const Viewport v = FitCanvas(p.target);
+    const Viewport& v = p.layout.Fit(p.game->engine().Root(), p.target, PageInsets());
     int ww = 1, wh = 1;
     SDL_GetWindowSize(p.window, &ww, &wh);
     const float cssX = float(ww) / std::max(v.outputWidth, 1), cssY = float(wh) / std::max(v.outputHeight, 1);
@@ -155,8 +169,7 @@ nlohmann::json ProbeNode(const WebPage& p, const std::string& path) {
     nlohmann::json j;
     j["path"] = path;
     j["shown"] = n->ActiveInHierarchy();
-    j["rect"] = {(v.left + r.left * v.scale) * cssX, (v.top + (1280.0f - r.bottom - r.height) * v.scale) * cssY,
-                 r.width * v.scale * cssX, r.height * v.scale * cssY};
+    j["rect"] = {v.ToPixelX(r.left) * cssX, v.ToPixelY(r.bottom + r.height) * cssY, r.width * v.scale * cssX, r.height * v.scale * cssY};
     if (n->image) j["sprite"] = n->image->sprite.name;
     if (n->text) j["text"] = n->text->value;
     if (n->button) j["interactable"] = n->button->interactable;

@@ -1,8 +1,9 @@
 // The desktop window and its loop.
 //
-// Each pass of the loop: handle every waiting event (pointer, keys, window), advance the clock
-// by the time that passed (capped, so a stall does not jump the game), draw if anything changed
-// or moves, and otherwise sleep in the event wait until the next timed step is due.
+// Each pass of the loop: advance the clock to the present (capped, so a stall does not jump the
+// game), then handle every waiting event (pointer, keys, window), draw if anything changed or
+// moves, and otherwise sleep in the event wait until the next timed step is due. The clock runs
+// before the events, so that a tap's movement starts in the frame drawn for it, not a sleep later.
 #include "platform/window_backend.h"
 
 #include <SDL.h>
@@ -30,7 +31,7 @@ namespace {
 
 constexpr double kMaxStep = 0.1;
 constexpr int kLongestSleepMs = 1000;
-constexpr double kFrameSeconds = 1.0 / 60.0;   // no faster than a screen shows them
+constexpr double kDefaultRefresh = 60.0;   // where the display does not say its rate
 
 // A quit signal (Ctrl+C, a session ending) only sets this; the loop sees it within a second.
 std::atomic<bool> quitSignalled{false};
@@ -76,6 +77,33 @@ Prepared Prepare(const GameOptions& options, const SceneTypes& types, Platform p
         freelocale(c);
     }
     return p;
+}
+
+// Seconds between two refreshes of the display that shows the window.
+double RefreshInterval(SDL_Window* window) {
+    SDL_DisplayMode mode;
+    const int hz = SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 0;
+    return 1.0 / (hz > 0 ? hz : kDefaultRefresh);
+}
+
+// Moves the game clock on by the time that passed. A timed step that falls due inside that time
+// runs in a second tick of its own, so that a movement it starts (the slide to the next level,
+// the move back to the grid) is advanced only by the time since it was due: otherwise the whole
+// sleep before the step would be handed to the new tween, which would end in its first frame.
+void Advance(Engine& engine, double dt) {
+    const double toWake = engine.NextWake() - engine.Now();
+    constexpr double kBeforeWake = 1e-4;
+    if (std::isfinite(toWake) && toWake > kBeforeWake && toWake < dt) {
+        engine.Tick(toWake - kBeforeWake);
+        dt -= toWake - kBeforeWake;
+    }
+    engine.Tick(dt);
+}
+
+// Whether an event can change what the game shows: a mouse moving with no button held cannot.
+bool Changes(const SDL_Event& e) {
+    if (e.type == SDL_MOUSEMOTION) return (e.motion.state & SDL_BUTTON_LMASK) != 0;
+    return e.type != SDL_KEYUP && e.type != SDL_TEXTINPUT;
 }
 
 }  // namespace
@@ -169,6 +197,7 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
     auto renderer = std::make_unique<Renderer>(target, options.assets, fontDir);
     renderer->Adopt(std::move(prepared.sprites));
     bool devicesOpen = false;
+    OutputLayout layout;
 
     Uint64 last = SDL_GetPerformanceCounter();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -191,29 +220,29 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
         } else if (moving && !dirty) {
             // Something moves: the next frame starts a screen refresh after the last one did, not
             // as soon as the processor can draw it (where presenting does not wait for the screen).
+            // The display is asked each time: the window may have moved to another one.
             const double since = (SDL_GetPerformanceCounter() - lastFrame) / freq;
-            const int ms = static_cast<int>((kFrameSeconds - since) * 1000.0);
+            const int ms = static_cast<int>((RefreshInterval(window) - since) * 1000.0);
             if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
-        }
-        const Viewport v = FitCanvas(target);
-        while (SDL_PollEvent(&e)) {
-            dirty = true;
-            switch (e.type) {
-                case SDL_QUIT: app.Quit(); break;
-                default: DeliverEvent(engine, window, v, e); break;
-            }
         }
         const Uint64 now = SDL_GetPerformanceCounter();
         // A stall (a dragged window, a busy machine) is capped so that the game does not jump; a
         // sleep the loop chose itself is time that passed for the game too, or a waiting sequence
         // would resume a tenth of a second of game time per wake, seconds late.
         const double elapsed = (now - last) / freq;
-        const double dt = slept ? std::min(elapsed, kLongestSleepMs / 1000.0 + kMaxStep) : std::min(kMaxStep, elapsed);
         last = now;
-        engine.Tick(dt);
+        Advance(engine, slept ? std::min(elapsed, kLongestSleepMs / 1000.0 + kMaxStep) : std::min(kMaxStep, elapsed));
+        const Viewport v = layout.Fit(engine.Root(), target);
+        while (SDL_PollEvent(&e)) {
+            if (Changes(e)) dirty = true;
+            switch (e.type) {
+                case SDL_QUIT: app.Quit(); break;
+                default: DeliverEvent(engine, window, v, e); break;
+            }
+        }
         if (dirty || engine.Worked()) {
             lastFrame = SDL_GetPerformanceCounter();
-            renderer->Draw(engine.Root(), FitCanvas(target));
+            renderer->Draw(engine.Root(), layout.Fit(engine.Root(), target));
             SDL_RenderPresent(target);
             dirty = false;
             if (!devicesOpen) {

@@ -1,4 +1,4 @@
-// The desktop window: the 720 × 1280 canvas scaled to fit with its proportions kept, the mouse
+// The desktop window: the scene laid out for the window's size in its real pixels, the mouse
 // and touch as fingers, and a loop that draws only when something changed or moves.
 #pragma once
 

@@ -1,12 +1,14 @@
 // The game in a real window on a virtual X server: what the X server shows matches the headless
-// screenshot of the same moment, the window costs no processor time while nothing moves, and a
-// quit signal ends it cleanly.
+// screenshot of the same moment, the window costs no processor time while nothing moves, its
+// movements are drawn at the display's rate while nothing else is drawn, and a quit signal ends
+// it cleanly.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
 #include <SDL_image.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -17,6 +19,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
@@ -231,4 +234,149 @@ TEST(Window, WithoutADisplayTheGameSaysSoAndEnds) {
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 1) << status;
     EXPECT_NE(said.find("no display"), std::string::npos) << said;
     fs::remove_all(dir);
+}
+
+namespace {
+
+// The frame log's times (seconds since the game started), one for each frame presented.
+std::vector<double> FrameTimes(const std::string& log) {
+    std::ifstream in(log);
+    std::vector<double> times;
+    for (std::string line; std::getline(in, line);) {
+        std::istringstream words(line);
+        std::string tag;
+        unsigned long n = 0;
+        double t = 0;
+        if (words >> tag >> n >> t && tag == "frame") times.push_back(t);
+    }
+    return times;
+}
+
+// The longest gap between two frames presented while [from, to] runs (the frames just before
+// and after it count as its ends), and how many fall inside it.
+struct Pace {
+    double longestGap = 1e9;
+    int inside = 0;
+};
+Pace PaceOver(const std::vector<double>& t, double from, double to) {
+    Pace p;
+    std::size_t first = 0;
+    while (first + 1 < t.size() && t[first + 1] <= from) ++first;
+    std::size_t last = first;
+    while (last + 1 < t.size() && t[last] < to) ++last;
+    if (t.empty() || t[first] > from || t[last] < to) return p;   // the log does not cover it
+    p.longestGap = 0;
+    for (std::size_t i = first; i < last; ++i) p.longestGap = std::max(p.longestGap, t[i + 1] - t[i]);
+    for (double x : t) p.inside += x > from && x < to;
+    return p;
+}
+
+int Count(const std::vector<double>& t, double from, double to) {
+    return static_cast<int>(std::count_if(t.begin(), t.end(), [&](double x) { return x > from && x < to; }));
+}
+
+}  // namespace
+
+// The frame log of the window while the game moves on after a right answer (the 0.27 s slide to
+// the next level, 0.9 s after the answer) and back to the grid after a pack (the 0.3 s slide,
+// 0.7 s after its last answer): each movement is presented at the display's rate from its first
+// frame to its last, and once everything stands still nothing is presented at all.
+TEST(Window, MovementsAfterAnAnswerAreDrawnAtTheDisplaysRateAndStillnessDrawsNothing) {
+    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh --test installs it)";
+    const fs::path dir = fs::temp_directory_path() / ("picquiz-pace-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string display = ":" + std::to_string(300 + getpid() % 200);
+    const pid_t xvfb = Spawn({"/usr/bin/Xvfb", display, "-screen", "0", "800x1000x24", "-nolisten", "tcp"}, {}, (dir / "xvfb.log").string());
+    Display* x = nullptr;
+    for (int i = 0; i < 200 && !x; ++i) {
+        x = XOpenDisplay(display.c_str());
+        if (!x) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_NE(x, nullptr) << "the virtual X server did not start";
+    int event = 0, error = 0, major = 0, minor = 0;
+    ASSERT_TRUE(XTestQueryExtension(x, &event, &error, &major, &minor)) << "the X server has no XTEST";
+    // A small window: what is measured is when frames come, not how fast a large one is drawn.
+    const std::string log = (dir / "frames.log").string();
+    const pid_t game = Spawn({PICQUIZ_BINARY, "--window", "360x640", "--store", (dir / "pace.db").string(), "--system-language", "en",
+                              "--network", "on"},
+                             {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0", "PICQUIZ_FRAME_LOG=1"}, log);
+    Window w = 0;
+    for (int i = 0; i < 500 && !w; ++i) {
+        w = FindByName(x, DefaultRootWindow(x), "Picture Quiz");
+        if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_NE(w, 0u) << "no game window appeared";
+    // Past the start-up grant: wait until two seconds pass with no frame.
+    for (int i = 0; i < 60; ++i) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(500));
+        const auto t = FrameTimes(log);
+        if (t.size() > 1 && Count(t, t.back() - 0.01, t.back() + 10) == 1) {
+            const std::size_t before = t.size();
+            std::this_thread::sleep_for(std::chrono::seconds(2));
+            if (FrameTimes(log).size() == before) break;
+        }
+    }
+    XSetInputFocus(x, w, RevertToParent, CurrentTime);
+    XSync(x, False);
+    // Types a letter and returns the time of the frame that shows it.
+    auto type = [&](char letter) {
+        const std::size_t before = FrameTimes(log).size();
+        const char name[2] = {letter, 0};
+        const KeyCode code = XKeysymToKeycode(x, XStringToKeysym(name));
+        XTestFakeKeyEvent(x, code, True, 0);
+        XTestFakeKeyEvent(x, code, False, 0);
+        XFlush(x);
+        for (int i = 0; i < 300; ++i) {
+            const auto t = FrameTimes(log);
+            if (t.size() > before) return t[before];
+            std::this_thread::sleep_for(std::chrono::milliseconds(10));
+        }
+        return -1.0;
+    };
+    // The first pack's answers, a letter at a time; each answer's last letter solves the level.
+    const std::vector<std::string> answers{"sun", "frog", "duck", "house"};
+    std::vector<double> solved;
+    for (const auto& answer : answers) {
+        double at = 0;
+        for (char c : answer) {
+            at = type(c);
+            ASSERT_GT(at, 0) << "no frame showed the letter " << c << " of " << answer;
+            std::this_thread::sleep_for(std::chrono::milliseconds(250));
+        }
+        solved.push_back(at);
+        std::this_thread::sleep_for(std::chrono::milliseconds(4000));
+    }
+    const auto t = FrameTimes(log);
+    kill(game, SIGTERM);
+    int status = 0;
+    EXPECT_TRUE(WaitExit(game, 5, &status));
+    XCloseDisplay(x);
+    kill(xvfb, SIGTERM);
+    WaitExit(xvfb, 5, &status);
+
+    // Xvfb reports no refresh rate, so the window paces itself at 60 frames a second.
+    const double refresh = 1.0 / 60;
+    // Some slack for a loaded machine: the key's frame may be a little late, and so may any.
+    const double slack = 0.012;
+    for (std::size_t level = 0; level < solved.size(); ++level) {
+        const bool pack = level + 1 == solved.size();
+        const double wait = pack ? 0.7 : 0.9, slide = pack ? 0.3 : 0.27;
+        // From the movement's first frame, which may take long to draw (the grid's first frame
+        // makes its cards' pictures), to its last.
+        const auto first = std::lower_bound(t.begin(), t.end(), solved[level] + wait);
+        ASSERT_NE(first, t.end()) << "level " << level << ": no frame after the movement began";
+        const double from = *first + 0.001, to = solved[level] + wait + slide - 0.03;
+        const Pace p = PaceOver(t, from, to);
+        std::ostringstream seen;   // the frames around it, relative to the answer, for a failure's message
+        for (double x : t)
+            if (x > solved[level] - 0.1 && x < solved[level] + wait + slide + 2.5) seen << " " << x - solved[level];
+        SCOPED_TRACE("frames after the answer at " + std::to_string(solved[level]) + ":" + seen.str());
+        EXPECT_LE(p.longestGap, 2 * refresh + slack) << "level " << level << ": frames more than two refreshes apart while it slides";
+        EXPECT_GE(p.inside, static_cast<int>((to - from) / refresh * 0.6)) << "level " << level;
+        // Once the slide is over (and the ad that may follow a level has shown), everything stands
+        // still until the next letter.
+        const double still = solved[level] + wait + slide + 1.0;
+        EXPECT_EQ(Count(t, still, still + 1.8), 0) << "level " << level << ": frames presented while nothing moves";
+    }
+    if (!HasFailure()) fs::remove_all(dir);
 }
