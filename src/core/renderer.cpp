@@ -315,11 +315,11 @@ void Renderer::DrawImage(const Node& n, const Viewport& v) {
         // pixel are rounded each their own way, and leave a line of the background between them.
         const int bo = std::min({im.slice, tw / 2, th / 2});
         const float bd = std::min({bo * s * v.scale, w / 2, h / 2});
-        const float l = std::round(centre.x - w / 2), r = std::max(l, std::round(centre.x + w / 2));
-        const float t = std::round(centre.y - h / 2), bt = std::max(t, std::round(centre.y + h / 2));
-        const float bx = std::min(std::round(bd), std::floor((r - l) / 2)), by = std::min(std::round(bd), std::floor((bt - t) / 2));
-        const float xs[4] = {l, l + bx, r - bx, r};
-        const float ys[4] = {t, t + by, bt - by, bt};
+        const float x0 = std::round(centre.x - w / 2), x1 = std::max(x0, std::round(centre.x + w / 2));
+        const float y0 = std::round(centre.y - h / 2), y1 = std::max(y0, std::round(centre.y + h / 2));
+        const float bx = std::min(std::round(bd), std::floor((x1 - x0) / 2)), by = std::min(std::round(bd), std::floor((y1 - y0) / 2));
+        const float xs[4] = {x0, x0 + bx, x1 - bx, x1};
+        const float ys[4] = {y0, y0 + by, y1 - by, y1};
         const int sx[4] = {0, bo, tw - bo, tw};
         const int sy[4] = {0, bo, th - bo, th};
         const bool flatAcross = sprite->Flat(sprite->sameColumn, bo, tw - bo);
