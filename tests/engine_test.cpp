@@ -154,6 +154,56 @@ TEST(EngineClock, ZeroDurationLandsAtOnceAndCompletesNextFrame) {
     EXPECT_TRUE(done);
 }
 
+TEST(EngineClock, HandlesTellWhetherATweenOrRoutineRunsAndStopIt) {
+    Node root("");
+    Node& n = root.AddChild(std::make_unique<Node>("N"));
+    Tweens tweens;
+    bool completed = false;
+    TweenHandle none;
+    EXPECT_FALSE(none.Running());
+    none.Stop();    // names nothing: does nothing
+    TweenHandle slide = tweens.To(n, TweenProperty::AnchoredX, 100, 1.0, {.onComplete = [&] { completed = true; }});
+    TweenHandle fade = tweens.To(n, TweenProperty::Scale, 2, 0.2);
+    tweens.Update(0.5);
+    EXPECT_TRUE(slide.Running());
+    EXPECT_FALSE(fade.Running());   // ended on its own
+    const float stoppedAt = n.position.x;
+    slide.Stop();
+    EXPECT_FALSE(slide.Running());
+    for (int i = 0; i < 10; ++i) tweens.Update(0.1);
+    EXPECT_EQ(n.position.x, stoppedAt);
+    EXPECT_FALSE(completed);
+    EXPECT_FALSE(tweens.Busy());
+
+    // Routines: stopped while waiting, stopped from their own body, and stopped by an earlier
+    // routine due in the same frame.
+    Sequences sequences;
+    std::vector<std::string> log;
+    RoutineHandle self, victim;
+    auto steps = [&](std::string name, double wait, RoutineHandle* stopInside) -> Routine {
+        log.push_back(name + " 1");
+        co_await sequences.After(wait);
+        log.push_back(name + " 2");
+        if (stopInside) stopInside->Stop();
+        co_await sequences.After(wait);
+        log.push_back(name + " 3");
+    };
+    RoutineHandle waiting = sequences.Start(steps("w", 0.5, nullptr));
+    self = sequences.Start(steps("s", 0.5, &self));
+    sequences.Start(steps("k", 0.2, &victim));
+    victim = sequences.Start(steps("v", 0.2, nullptr));
+    EXPECT_TRUE(waiting.Running());
+    waiting.Stop();
+    EXPECT_FALSE(waiting.Running());
+    sequences.Update(0.2);   // k stops v, due in the same frame after it
+    sequences.Update(0.5);   // s stops itself
+    sequences.Update(2.0);
+    EXPECT_EQ(log, (std::vector<std::string>{"w 1", "s 1", "k 1", "v 1", "k 2", "k 3", "s 2"}));
+    EXPECT_FALSE(self.Running());
+    EXPECT_FALSE(victim.Running());
+    EXPECT_FALSE(sequences.Busy());
+}
+
 TEST(EngineInput, DimmerTakesTheTapHiddenChildIgnoresIt) {
     auto g = StartFixture();
     ASSERT_TRUE(g->game) << g->error;
