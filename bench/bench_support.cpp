@@ -33,16 +33,16 @@ std::unique_ptr<Running> StartGame(const std::string& assets, const std::string&
     return r;
 }
 
-std::unique_ptr<Target> Target::Software() {
+std::unique_ptr<Target> Target::Software(int width, int height) {
     auto t = std::unique_ptr<Target>(new Target());
-    t->surface_ = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_ARGB8888);
+    t->surface_ = SDL_CreateRGBSurfaceWithFormat(0, width, height, 32, SDL_PIXELFORMAT_ARGB8888);
     t->renderer_ = SDL_CreateSoftwareRenderer(t->surface_);
     SDL_SetRenderDrawBlendMode(t->renderer_, SDL_BLENDMODE_BLEND);
     t->name_ = "software";
     return t;
 }
 
-std::unique_ptr<Target> Target::Accelerated(std::string& why) {
+std::unique_ptr<Target> Target::Accelerated(std::string& why, int width, int height) {
     if (!SDL_getenv("DISPLAY")) {
         why = "no X display (bench/run.sh starts Xvfb)";
         return nullptr;
@@ -52,7 +52,7 @@ std::unique_ptr<Target> Target::Accelerated(std::string& why) {
         return nullptr;
     }
     auto t = std::unique_ptr<Target>(new Target());
-    t->window_ = SDL_CreateWindow("picquiz bench", 0, 0, 720, 1280, SDL_WINDOW_OPENGL);
+    t->window_ = SDL_CreateWindow("picquiz bench", 0, 0, width, height, SDL_WINDOW_OPENGL);
     if (!t->window_) {
         why = std::string("no window: ") + SDL_GetError();
         return nullptr;

@@ -33,8 +33,9 @@ std::unique_ptr<Running> StartGame(const std::string& assets = "", const std::st
 // draws), or a window with the accelerated renderer (OpenGL; Mesa's llvmpipe under Xvfb).
 class Target {
 public:
-    static std::unique_ptr<Target> Software();
-    static std::unique_ptr<Target> Accelerated(std::string& why);   // null, with why, without one
+    // Of the design screen's size by default, or of a phone's.
+    static std::unique_ptr<Target> Software(int width = 720, int height = 1280);
+    static std::unique_ptr<Target> Accelerated(std::string& why, int width = 720, int height = 1280);   // null, with why, without one
     ~Target();
     SDL_Renderer* renderer() const { return renderer_; }
     const std::string& name() const { return name_; }

@@ -136,17 +136,19 @@ void BM_BusiestFrameUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_BusiestFrameUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(30);
 
-void BusiestRender(benchmark::State& state, bench::Target* target) {
+void BusiestRender(benchmark::State& state, bench::Target* target, const Screen& screen = {}) {
     // One renderer for every iteration, as in the game, where it lives as long as the window.
     Renderer renderer(target->renderer(), bench::Assets(), bench::FontDir());
     Worst w, present;
     for (auto _ : state) {
         state.PauseTiming();
         auto r = bench::StartGame();
+        // Laid out for the screen as the window does, once, before the frames are timed.
+        const Viewport view = LayOut(r->engine().Root(), screen);
         double slowest = 0;
         Busiest(r->engine(), [&](double, bool busy) {
             const auto a = Clock::now();
-            renderer.Draw(r->engine().Root(), Viewport{});
+            renderer.Draw(r->engine().Root(), view);
             target->Finish();
             const auto b = Clock::now();
             target->Present();
@@ -182,6 +184,27 @@ void BM_BusiestFrameRenderAccelerated(benchmark::State& state) {
     BusiestRender(state, target.get());
 }
 BENCHMARK(BM_BusiestFrameRenderAccelerated)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(20);
+
+// The same frames on a 1440 × 3200 phone (a 20:9 screen at four times the design's pixels), the
+// scene laid out for it: every sprite and text drawn at 2.5 times the design's size.
+constexpr int kPhoneWidth = 1440, kPhoneHeight = 3200;
+
+void BM_BusiestFrameRenderSoftware1440x3200(benchmark::State& state) {
+    auto target = bench::Target::Software(kPhoneWidth, kPhoneHeight);
+    BusiestRender(state, target.get(), {kPhoneWidth, kPhoneHeight, 4, {}});
+}
+BENCHMARK(BM_BusiestFrameRenderSoftware1440x3200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
+
+void BM_BusiestFrameRenderAccelerated1440x3200(benchmark::State& state) {
+    std::string why;
+    auto target = bench::Target::Accelerated(why, kPhoneWidth, kPhoneHeight);
+    if (!target) {
+        for (auto _ : state) state.SkipWithError(why.c_str());
+        return;
+    }
+    BusiestRender(state, target.get(), {kPhoneWidth, kPhoneHeight, 4, {}});
+}
+BENCHMARK(BM_BusiestFrameRenderAccelerated1440x3200)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(10);
 
 // ---- how the frame cost grows with the grid ----
 

@@ -91,14 +91,16 @@ u = b("BM_BusiestFrameUpdate")
 if u:
     row("Busiest frame: update (Engine::Tick)", "< 0.5 ms", ms(u["real_time"], u["time_unit"]), "{:.3f} ms", lambda v: v < 0.5,
         f"slowest frame per run, mean of runs; worst of all {u.get('worst_ms', 0):.3f} ms; {int(u.get('tweens', 0))} tweens")
-for name, goal, limit in (("BM_BusiestFrameRenderAccelerated", "< 8 ms", 8), ("BM_BusiestFrameRenderSoftware", "< 16 ms", 16)):
+for name, goal, limit in (("BM_BusiestFrameRenderAccelerated", "< 8 ms", 8), ("BM_BusiestFrameRenderSoftware", "< 16 ms", 16),
+                          ("BM_BusiestFrameRenderAccelerated1440x3200", "", None), ("BM_BusiestFrameRenderSoftware1440x3200", "", None)):
     v = b(name)
+    at = " at 1440 × 3200" if name.endswith("1440x3200") else ""
     if v and not v.get("error_occurred"):
-        row(f"Busiest frame: render (Renderer::Draw), {v.get('label', '')}", goal, ms(v["real_time"], v["time_unit"]), "{:.1f} ms",
-            lambda x, l=limit: x < l,
+        row(f"Busiest frame: render (Renderer::Draw){at}, {v.get('label', '')}", goal, ms(v["real_time"], v["time_unit"]), "{:.1f} ms",
+            (lambda x, l=limit: x < l) if limit else None,
             f"slowest frame per run, mean of runs; mean frame {v.get('mean_ms', 0):.1f} ms, worst {v.get('worst_ms', 0):.1f} ms; present {v.get('present_mean_ms', 0):.2f} ms")
     elif v:
-        row(f"Busiest frame: render, {name}", goal, None, "", None, v.get("error_message", ""))
+        row(f"Busiest frame: render{at}, {name}", goal, None, "", None, v.get("error_message", ""))
 
 for r in ("default", "accelerated"):
     w = kv(f"window-{r}-long.txt")
