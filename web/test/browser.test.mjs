@@ -184,18 +184,18 @@ after(async () => {
   if (server) server.kill();
 });
 
-test('phone: the page fills the window in portrait with the game letterboxed at 9:16', async () => {
+test('phone: the game fills the whole window in portrait, in the device\'s pixels', async () => {
   const context = await browser.newContext(phone);
   try {
     const page = await openGame(context);
     const box = await page.locator('#canvas').boundingBox();
-    // 360 × 760 is taller than 9:16: the full width, centred vertically.
+    // 360 × 760 is taller than 9:16: the game takes the whole of it, edge to edge.
     assert.ok(Math.abs(box.width - 360) < 1, `canvas width ${box.width}`);
-    assert.ok(Math.abs(box.height - 640) < 1, `canvas height ${box.height}`);
-    assert.ok(Math.abs(box.y - (760 - box.height) / 2) < 1, `canvas top ${box.y}`);
+    assert.ok(Math.abs(box.height - 760) < 1, `canvas height ${box.height}`);
+    assert.ok(Math.abs(box.x) < 1 && Math.abs(box.y) < 1, `canvas at ${box.x}, ${box.y}`);
     // SDL draws in device pixels, so a phone's screen gets a sharp picture.
     const backing = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
-    assert.deepEqual(backing, [720, 1280]);
+    assert.deepEqual(backing, [720, 1520]);
     const background = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
     assert.equal(background, 'rgb(191, 232, 240)');
     // The saved game lives in the browser's storage, and the new game wrote its first keys there.
@@ -257,9 +257,10 @@ test('desktop browser: the mouse and the keyboard play too', async () => {
   try {
     const page = await openGame(context);
     const box = await page.locator('#canvas').boundingBox();
-    // A wide window: the full height, centred across.
-    assert.ok(Math.abs(box.height - 800) < 1 && Math.abs(box.width - 450) < 1, `canvas ${box.width} × ${box.height}`);
-    assert.ok(Math.abs(box.x - (1280 - box.width) / 2) < 1, `canvas left ${box.x}`);
+    // A wide window: the whole of it, the game a portrait column in the middle of the canvas.
+    assert.ok(Math.abs(box.height - 800) < 1 && Math.abs(box.width - 1280) < 1, `canvas ${box.width} × ${box.height}`);
+    const bar = await probe(page, 'node', 'Bar');
+    assert.ok(Math.abs(bar.rect[0] + bar.rect[2] / 2 - 640) < 1 && Math.abs(bar.rect[2] - 450) < 1, `the bar at ${bar.rect}`);
 
     const level = await probe(page, 'level');
     const keys = keysFor(level);
@@ -276,7 +277,7 @@ test('desktop browser: the mouse and the keyboard play too', async () => {
 
     // The window changes shape: the canvas follows, and so do the places that clicks land on.
     await page.setViewportSize({ width: 900, height: 1000 });
-    await page.waitForFunction(() => Module.canvas.height === 1000 && Math.abs(Module.canvas.width - 562.5) <= 1, null, {
+    await page.waitForFunction(() => Module.canvas.height === 1000 && Module.canvas.width === 900, null, {
       timeout: 5000,
     });
     for (const i of keys) {
@@ -330,3 +331,90 @@ test('phone: resetting the progress ends the game, and the page starts afresh wi
     await context.close();
   }
 });
+
+// The screens that players have, as a browser sees them: CSS pixels and a device pixel ratio.
+const screens = [
+  { w: 240, h: 400, dpr: 2 }, { w: 360, h: 640, dpr: 2 }, { w: 360, h: 640, dpr: 3 }, { w: 360, h: 800, dpr: 3 },
+  { w: 360, h: 800, dpr: 4 }, { w: 768, h: 1024, dpr: 2 }, { w: 1024, h: 768, dpr: 2 }, { w: 1600, h: 900, dpr: 1 },
+];
+
+// Pure black pixels along the edges of a screenshot: what a canvas that does not fill the page,
+// or a scene laid out for another shape, leaves.
+function blackAtEdges(page, png) {
+  return page.evaluate(async (b64) => {
+    const img = new Image();
+    img.src = 'data:image/png;base64,' + b64;
+    await img.decode();
+    const c = document.createElement('canvas');
+    c.width = img.width;
+    c.height = img.height;
+    const g = c.getContext('2d');
+    g.drawImage(img, 0, 0);
+    const d = g.getImageData(0, 0, c.width, c.height).data;
+    let black = 0;
+    const at = (x, y) => {
+      const i = (y * c.width + x) * 4;
+      if (d[i] === 0 && d[i + 1] === 0 && d[i + 2] === 0) black++;
+    };
+    for (let x = 0; x < c.width; x++) { at(x, 0); at(x, c.height - 1); }
+    for (let y = 0; y < c.height; y++) { at(0, y); at(c.width - 1, y); }
+    return black;
+  }, png.toString('base64'));
+}
+
+for (const s of screens) {
+  const name = `${s.w}x${s.h}@${s.dpr}`;
+  test(`screen ${name}: the play screen, the grid and the settings fill it, with every button on it and keys for a finger`, async () => {
+    const portrait = s.w <= s.h;
+    const context = await browser.newContext({ viewport: { width: s.w, height: s.h }, deviceScaleFactor: s.dpr, isMobile: portrait, hasTouch: portrait });
+    try {
+      const page = await openGame(context);
+      const backing = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
+      assert.deepEqual(backing, [s.w * s.dpr, s.h * s.dpr], 'the canvas draws in the device\'s pixels');
+      await page.waitForFunction(() => Module.picquiz.state().idle, null, { timeout: 10000 });
+      await page.waitForTimeout(1200);   // past the start-up grant
+      const paths = await probe(page, 'paths');
+      const bar = ['Bar/Settings Button', 'Bar/Levels Button', 'Bar/Gameplay Button', 'Bar/Hint Button'];
+      const keys = paths.filter((p) => /^Gameplay\/PlayArea\/Keyboard\/Keys\/Key \(\d+\)$/.test(p));
+      assert.equal(keys.length, 20);
+      const inside = async (p) => {
+        const n = await probe(page, 'node', p);
+        const [x, y, w, h] = n.rect;
+        assert.ok(x >= -0.5 && y >= -0.5 && x + w <= s.w + 0.5 && y + h <= s.h + 0.5, `${p} at ${n.rect} is not inside ${s.w} × ${s.h}`);
+        return n;
+      };
+      for (const p of [...bar, ...keys]) await inside(p);
+      // On a phone upright, 360 CSS pixels wide: keys as tall as a finger, as wide as ten to a
+      // row allow; the bar's buttons a finger's size both ways.
+      if (portrait && s.w >= 360 && s.w < 600) {
+        for (const p of keys) {
+          const [, , w, h] = (await probe(page, 'node', p)).rect;
+          assert.ok(h >= 44 && w >= 0.85 * s.w / 10, `${p} is ${w} × ${h} CSS pixels`);
+        }
+        for (const p of bar) {
+          const [, , w, h] = (await probe(page, 'node', p)).rect;
+          assert.ok(w >= 44 && h >= 44, `${p} is ${w} × ${h} CSS pixels`);
+        }
+      }
+      const states = [
+        ['play', null],
+        ['grid', 'Bar/Levels Button'],
+        ['settings', 'Bar/Settings Button'],
+      ];
+      for (const [state, button] of states) {
+        if (button) {
+          const { x, y } = await centreOf(page, button);
+          await (portrait ? page.touchscreen.tap(x, y) : page.mouse.click(x, y));
+          await page.waitForTimeout(800);
+          await page.waitForFunction(() => Module.picquiz.state().idle, null, { timeout: 10000 });
+        }
+        const png = await page.screenshot({ path: path.join(artefacts, `screen-${name}-${state}.png`) });
+        assert.equal(await blackAtEdges(page, png), 0, `${state}: a bar the scene does not draw at an edge`);
+        if (state === 'grid') await inside('Levels/Scroll');
+      }
+      assertNoProblems(page);
+    } finally {
+      await context.close();
+    }
+  });
+}
