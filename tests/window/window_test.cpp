@@ -9,6 +9,7 @@
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <nlohmann/json.hpp>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -378,5 +379,133 @@ TEST(Window, MovementsAfterAnAnswerAreDrawnAtTheDisplaysRateAndStillnessDrawsNot
         const double still = solved[level] + wait + slide + 1.0;
         EXPECT_EQ(Count(t, still, still + 1.8), 0) << "level " << level << ": frames presented while nothing moves";
     }
+    if (!HasFailure()) fs::remove_all(dir);
+}
+
+namespace {
+
+// The mean difference of two pictures of the same size, per channel.
+double MeanDifference(const Pixels& a, const Pixels& b) {
+    double total = 0;
+    for (std::size_t i = 0; i < a.rgb.size() && i < b.rgb.size(); ++i) total += std::abs(int(a.rgb[i]) - int(b.rgb[i]));
+    return a.rgb.empty() ? 1e9 : total / a.rgb.size();
+}
+
+int BlackAtEdges(const Pixels& p) {
+    int black = 0;
+    auto at = [&](int x, int y) {
+        const unsigned char* c = &p.rgb[(static_cast<std::size_t>(y) * p.w + x) * 3];
+        black += c[0] == 0 && c[1] == 0 && c[2] == 0;
+    };
+    for (int x = 0; x < p.w; ++x) {
+        at(x, 0);
+        at(x, p.h - 1);
+    }
+    for (int y = 0; y < p.h; ++y) {
+        at(0, y);
+        at(p.w - 1, y);
+    }
+    return black;
+}
+
+// Grabs the window once two grabs a second apart agree: the frame has settled.
+Pixels Settled(Display* x, Window w) {
+    Pixels shown = Grab(x, w);
+    for (int tries = 0; tries < 20; ++tries) {
+        std::this_thread::sleep_for(std::chrono::milliseconds(700));
+        Pixels again = Grab(x, w);
+        const bool still = again.rgb == shown.rgb;
+        shown = std::move(again);
+        if (still) break;
+    }
+    return shown;
+}
+
+}  // namespace
+
+// The window on the table of screens: at each size it fills itself edge to edge and shows what
+// the headless driver shows for a screen of that size (whose screenshots the screens test checks
+// for safe buttons, finger sizes and seams): the play screen, the level grid and the settings,
+// reached by clicking the bar's buttons where the headless dump says they are.
+TEST(Window, EveryScreenOfTheTableLooksAsTheHeadlessDriverDrawsIt) {
+    if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh --test installs it)";
+    const fs::path dir = fs::temp_directory_path() / ("picquiz-screens-" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const std::string display = ":" + std::to_string(500 + getpid() % 200);
+    const pid_t xvfb = Spawn({"/usr/bin/Xvfb", display, "-screen", "0", "2100x3300x24", "-nolisten", "tcp"}, {}, (dir / "xvfb.log").string());
+    Display* x = nullptr;
+    for (int i = 0; i < 200 && !x; ++i) {
+        x = XOpenDisplay(display.c_str());
+        if (!x) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    ASSERT_NE(x, nullptr) << "the virtual X server did not start";
+    const std::pair<int, int> sizes[] = {{480, 800}, {720, 1280}, {1080, 1920}, {1080, 2400}, {1440, 3200}, {1536, 2048}, {2048, 1536}, {1600, 900}};
+    const char* keep = std::getenv("PICQUIZ_KEEP_SCREENSHOTS");
+    for (const auto& [sw, sh] : sizes) {
+        const std::string size = std::to_string(sw) + "x" + std::to_string(sh);
+        SCOPED_TRACE(size);
+        // The headless driver's pictures of the three states, and where the bar's buttons are.
+        const fs::path shots = dir / size;
+        fs::create_directories(shots);
+        {
+            std::ofstream script(shots / "script.txt");
+            script << "wait 2\nscreenshot " << (shots / "play.png").string() << "\ndump " << (shots / "dump.json").string()
+                   << "\npress Decor_Controller.LevelsButton\nwait 1\nscreenshot " << (shots / "grid.png").string()
+                   << "\npress Decor_Controller.SettingsButton\nwait 1\nscreenshot " << (shots / "settings.png").string() << "\n";
+        }
+        const pid_t headless = Spawn({PICQUIZ_BINARY, "--headless", "--screen", size, "--script", (shots / "script.txt").string(), "--store",
+                                      (shots / "headless.db").string(), "--system-language", "en", "--network", "on"},
+                                     {}, (shots / "headless.log").string());
+        int status = 0;
+        ASSERT_TRUE(WaitExit(headless, 120, &status));
+        ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+        const nlohmann::json nodes = nlohmann::json::parse(std::ifstream(shots / "dump.json"))["nodes"];
+
+        const pid_t game = Spawn({PICQUIZ_BINARY, "--window", size, "--store", (shots / "window.db").string(), "--system-language", "en",
+                                  "--network", "on"},
+                                 {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"}, (shots / "window.log").string());
+        Window w = 0;
+        for (int i = 0; i < 500 && !w; ++i) {
+            w = FindByName(x, DefaultRootWindow(x), "Picture Quiz");
+            if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+        }
+        ASSERT_NE(w, 0u) << "no game window appeared";
+        std::this_thread::sleep_for(std::chrono::milliseconds(2000));
+        int left = 0, top = 0;
+        Window child;
+        XTranslateCoordinates(x, w, DefaultRootWindow(x), 0, 0, &left, &top, &child);
+        // A click at the centre of a node, from the dump's rectangle (pixels, y up).
+        auto click = [&](const char* path) {
+            const auto& r = nodes[path]["rect"];
+            const int cx = left + static_cast<int>(r[0].get<double>() + r[2].get<double>() / 2);
+            const int cy = top + sh - static_cast<int>(r[1].get<double>() + r[3].get<double>() / 2);
+            XTestFakeMotionEvent(x, -1, cx, cy, 0);
+            XTestFakeButtonEvent(x, 1, True, 0);
+            XTestFakeButtonEvent(x, 1, False, 0);
+            XFlush(x);
+            std::this_thread::sleep_for(std::chrono::milliseconds(1000));
+        };
+        const struct {
+            const char* state;
+            const char* button;
+        } states[] = {{"play", nullptr}, {"grid", "Bar/Levels Button"}, {"settings", "Bar/Settings Button"}};
+        for (const auto& st : states) {
+            SCOPED_TRACE(st.state);
+            if (st.button) click(st.button);
+            const Pixels shown = Settled(x, w);
+            const Pixels expected = FromPng((shots / (std::string(st.state) + ".png")).string());
+            if (keep) SavePng(shown, std::string(keep) + "/window_" + size + "_" + st.state + ".png");
+            ASSERT_EQ(shown.w, sw);
+            ASSERT_EQ(shown.h, sh);
+            EXPECT_EQ(BlackAtEdges(shown), 0) << "a bar the scene does not draw at an edge";
+            EXPECT_LT(MeanDifference(shown, expected), 2.0) << "the window differs from the headless picture; see " << shots;
+        }
+        kill(game, SIGTERM);
+        EXPECT_TRUE(WaitExit(game, 5, &status));
+    }
+    XCloseDisplay(x);
+    int status = 0;
+    kill(xvfb, SIGTERM);
+    WaitExit(xvfb, 5, &status);
     if (!HasFailure()) fs::remove_all(dir);
 }
