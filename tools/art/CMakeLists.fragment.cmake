@@ -121,6 +121,7 @@ if(PICQUIZ_ART_TESTS)
         target_compile_features(picquiz_art_test PRIVATE cxx_std_20)
         target_compile_definitions(picquiz_art_test PRIVATE
             PICQUIZ_ART_TOOL="$<TARGET_FILE:picquiz_art_tool>"
+            PICQUIZ_CATALOGUE="${PICQUIZ_CATALOGUE}"
             PICQUIZ_ART_STYLE="${PICQUIZ_ART_STYLE}"
             PICQUIZ_ART_ICONS="${PICQUIZ_ART_ICONS}"
             PICQUIZ_FONT_REGULAR="${PICQUIZ_FONT_REGULAR}"

@@ -1,13 +1,15 @@
 // Runs art_tool into a temporary folder and checks what the game relies on:
 // every sprite it names exists at its size, tinted sprites are white, sliced
-// shapes really stretch, pictures follow their composition, and the sound
-// clips are clean PCM.
+// shapes really stretch, pictures follow their composition, no shipped picture
+// is cut off at its frame, the contact sheets draw cards at phone size, and the
+// sound clips are clean PCM.
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -430,6 +432,49 @@ TEST_F(ArtPipeline, ReviewSheetsRender) {
     Png cs = readPng(contact), as = readPng(sheet);
     EXPECT_GT(cs.w, 400);
     EXPECT_GT(as.h, 800);
+}
+
+// The most opaque pixel of a picture's outermost ring: anything drawn there ran into the frame's
+// edge, where the sprite ends and the emoji is cut off against the card.
+int edgeAlpha(const Png& p) {
+    int most = 0;
+    for (int i = 0; i < p.w; ++i)
+        most = std::max({most, p.at(i, 0).a, p.at(i, p.h - 1).a});
+    for (int j = 0; j < p.h; ++j)
+        most = std::max({most, p.at(0, j).a, p.at(p.w - 1, j).a});
+    return most;
+}
+
+// Every picture of the shipped catalogue keeps clear of its frame's edge. The measure is shown
+// to bite on a red square hung over the left edge, drawn in the same run as a seventeenth pack.
+TEST_F(ArtPipeline, NoShippedPictureIsCutAtTheFrame) {
+    std::ifstream in(PICQUIZ_CATALOGUE);
+    json catalogue = json::parse(in);
+    ASSERT_TRUE(catalogue.is_array());
+    const size_t packs = catalogue.size();
+    catalogue.push_back({{"levels", json::array({{{"trueAnswer", "EDGE"},
+                                                   {"composition", json::array({{{"emoji", "🟥"},
+                                                                                 {"x", 0.1},
+                                                                                 {"y", 0.5},
+                                                                                 {"size", 0.4}}})}}})}});
+    const fs::path shipped = root / "shipped";
+    writeFile(root / "shipped.json", catalogue.dump());
+    ToolRun r = runTool("build --out '" + shipped.string() + "' --catalogue '" + (root / "shipped.json").string() +
+                        "' --style '" PICQUIZ_ART_STYLE "' --icons '" PICQUIZ_ART_ICONS "'");
+    ASSERT_EQ(r.rc, 0) << r.output;
+    const std::string cut = "p" + std::to_string(packs) + "_0.png";
+    int pictures = 0;
+    for (const auto& e : fs::directory_iterator(shipped / "sprites" / "pictures")) {
+        const Png p = readPng(e.path());
+        ASSERT_GT(p.w, 0) << e.path();
+        if (e.path().filename() == cut) {
+            EXPECT_GT(edgeAlpha(p), 200) << "the square over the edge";
+            continue;
+        }
+        ++pictures;
+        EXPECT_LT(edgeAlpha(p), 8) << e.path().filename() << " is cut at its frame";
+    }
+    EXPECT_EQ(pictures, static_cast<int>(packs) * 4);
 }
 
 // One pixel of the sheet is one point of the phone: a card of the play screen's 456 units on its
