@@ -186,3 +186,20 @@ TEST_P(Screens, FillTheScreenKeepButtonsSafeAndFingerSizedWithoutSeams) {
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, Screens, ::testing::ValuesIn(kScreens), [](const auto& info) { return std::string("s") + info.param.name; });
+
+// The driver's screen command: what is not a screen is refused with a message, and the game
+// stays on the screen it had; a screen twice the design's doubles every rectangle of the dump.
+TEST(ScreenCommand, RefusesWhatIsNotAScreenAndKeepsTheOneBefore) {
+    auto g = StartScene();
+    ASSERT_TRUE(g->game) << g->error;
+    const nlohmann::json before = g->Node("Bar/Gameplay Button")["rect"];
+    for (const char* bad : {"screen 720", "screen 720x", "screen 720x1280x", "screen 720x1280@", "screen 720x1280@0", "screen 10x10",
+                            "screen 9000x100", "screen 720x1280 1,2,3", "screen 720x1280 -1,0,0,0", "screen 720x1280 0,0,1280,0",
+                            "screen 720x1280@2 0,0,0,0 extra"}) {
+        EXPECT_NE(g->Run(bad), "") << bad;
+        EXPECT_EQ(g->Node("Bar/Gameplay Button")["rect"], before) << bad;
+    }
+    ASSERT_EQ(g->Run("screen 1440x2560@2"), "");
+    const nlohmann::json twice = g->Node("Bar/Gameplay Button")["rect"];
+    for (int i = 0; i < 4; ++i) EXPECT_NEAR(twice[i].get<double>(), 2 * before[i].get<double>(), 1e-3) << i;
+}

@@ -94,10 +94,12 @@ HeadlessDriver::HeadlessDriver(Engine& engine, ScriptedPlatform* platform, std::
 std::string HeadlessDriver::SetScreen(const std::string& size, const std::string& insets) {
     Screen s;
     char tail = 0;
-    const int got = std::sscanf(size.c_str(), "%dx%d@%f%c", &s.width, &s.height, &s.ratio, &tail);
-    if ((got != 2 && got != 3) || (got == 2 && size.find('@') != std::string::npos) || s.width < 64 || s.height < 64 || s.width > 8192 ||
-        s.height > 8192 || !(s.ratio >= 0.5f && s.ratio <= 8))
-        return "a screen is WxH or WxH@RATIO (64 to 8192 pixels, a ratio from 0.5 to 8): \"" + size + "\"";
+    const bool ratio = size.find('@') != std::string::npos;
+    const int got = ratio ? std::sscanf(size.c_str(), "%dx%d@%f%c", &s.width, &s.height, &s.ratio, &tail)
+                          : std::sscanf(size.c_str(), "%dx%d%c", &s.width, &s.height, &tail) + 1;
+    if (got != 3 || s.width < 64 || s.height < 64 || s.width > 4096 ||
+        s.height > 4096 || !(s.ratio >= 0.5f && s.ratio <= 8))
+        return "a screen is WxH or WxH@RATIO (64 to 4096 pixels, a ratio from 0.5 to 8): \"" + size + "\"";
     if (!insets.empty()) {
         Insets& in = s.insets;
         if (std::sscanf(insets.c_str(), "%f,%f,%f,%f%c", &in.top, &in.right, &in.bottom, &in.left, &tail) != 4 || in.top < 0 || in.right < 0 ||
