@@ -15,6 +15,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <chrono>
 #include <cmath>
 #include <cstdlib>
@@ -341,7 +342,15 @@ TEST(Window, MovementsAfterAnAnswerAreDrawnAtTheDisplaysRateAndStillnessDrawsNot
         return -1.0;
     };
     // The first pack's answers, a letter at a time; each answer's last letter solves the level.
-    const std::vector<std::string> answers{"sun", "frog", "duck", "house"};
+    std::vector<std::string> answers;
+    const nlohmann::json catalogue = nlohmann::json::parse(std::ifstream(std::string(PICQUIZ_SOURCE_DIR) + "/assets/catalogue/levels.json"));
+    for (const auto& level : catalogue[0]["levels"]) {
+        std::string letters;
+        for (char c : level["trueAnswer"].get<std::string>())
+            if (c != ' ') letters += static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+        answers.push_back(letters);
+    }
+    ASSERT_EQ(answers.size(), 4u);
     std::vector<double> solved;
     for (const auto& answer : answers) {
         double at = 0;
