@@ -267,8 +267,8 @@ TEST(ReadabilitySizes, NoTextOfTheSceneIsSmallerThanTwelveCssPixels) {
     EXPECT_GT(texts, 100) << "the scene's texts were not found";
 }
 
-// The measures themselves, on pixels made for them: a plain text-like blot, a control whose rim
-// differs from its face, and a frame drawn the same twice.
+// The measures themselves, on pixels made for them: a white control with a grey rim on the sky,
+// the same control without its rim, and a frame drawn the same twice.
 TEST(ReadabilityMeasure, InkAndRimAreMeasuredWhereTheyAre) {
     Node canvas("canvas");
     canvas.width = 720;
