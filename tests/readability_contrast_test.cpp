@@ -5,13 +5,11 @@
 // wide (24 canvas units: the 720-unit canvas is shown at half size).
 #include <gtest/gtest.h>
 
-#include <SDL.h>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
+#include <functional>
 
 #include "core/button.h"
 #include "core/input.h"
