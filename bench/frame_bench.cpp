@@ -136,7 +136,7 @@ void BM_BusiestFrameUpdate(benchmark::State& state) {
 }
 BENCHMARK(BM_BusiestFrameUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(30);
 
-void BusiestRender(benchmark::State& state, bench::Target* target, const Screen& screen = {}) {
+void BusiestRender(benchmark::State& state, bench::Target* target, const DeviceScreen& screen = {}) {
     // One renderer for every iteration, as in the game, where it lives as long as the window.
     Renderer renderer(target->renderer(), bench::Assets(), bench::FontDir());
     Worst w, present;

@@ -47,7 +47,7 @@ struct Scene {
 
 struct Case {
     const char* what;
-    Screen screen;
+    DeviceScreen screen;
     const char* node;
     Rect expected;   // canvas units from the canvas's bottom left
 };

@@ -68,7 +68,7 @@ void LayOutChild(const Node& parent, Node& c, const Viewport& v) {
 
 }  // namespace
 
-Viewport FitScreen(const Screen& screen) {
+Viewport FitScreen(const DeviceScreen& screen) {
     Viewport v;
     const float w = std::max(1, screen.width), h = std::max(1, screen.height);
     v.outputWidth = static_cast<int>(w);
@@ -95,7 +95,7 @@ void LayOutChildren(Node& parent, const Viewport& v) {
     }
 }
 
-Viewport LayOut(Node& root, const Screen& screen) {
+Viewport LayOut(Node& root, const DeviceScreen& screen) {
     const Viewport v = FitScreen(screen);
     root.designSize = {kDesignWidth, kDesignHeight};
     root.width = v.canvasWidth;

@@ -9,11 +9,11 @@
 // A screen in its own pixels, from the top left, with the margins that a notch, rounded corners
 // or a browser's bars make unsafe. `ratio` is the pixels to one CSS pixel (the device pixel
 // ratio); the layout does not need it, the tests of finger sizes do.
-struct Screen {
+struct DeviceScreen {
     int width = 720, height = 1280;
     float ratio = 1;
     Insets insets;   // in pixels
-    bool operator==(const Screen&) const = default;
+    bool operator==(const DeviceScreen&) const = default;
 };
 
 // Where the canvas lands on the output, in output pixels.
@@ -32,9 +32,9 @@ struct Viewport {
 inline constexpr float kDesignWidth = 720, kDesignHeight = 1280;
 
 // Where the canvas lands on a screen of that size, and the canvas's size in units.
-Viewport FitScreen(const Screen& screen);
+Viewport FitScreen(const DeviceScreen& screen);
 // Gives the root the canvas's size and safe margins, and lays every node out by its anchors.
 // Returns the viewport. Walks the whole scene: a backend calls it when the screen changes.
-Viewport LayOut(Node& root, const Screen& screen);
+Viewport LayOut(Node& root, const DeviceScreen& screen);
 // Lays out the children of `parent` again (after the parent's size changed).
 void LayOutChildren(Node& parent, const Viewport& v);

@@ -92,7 +92,7 @@ HeadlessDriver::HeadlessDriver(Engine& engine, ScriptedPlatform* platform, std::
 }
 
 std::string HeadlessDriver::SetScreen(const std::string& size, const std::string& insets) {
-    Screen s;
+    DeviceScreen s;
     char tail = 0;
     const bool ratio = size.find('@') != std::string::npos;
     const int got = ratio ? std::sscanf(size.c_str(), "%dx%d@%f%c", &s.width, &s.height, &s.ratio, &tail)

@@ -47,7 +47,7 @@ private:
     Rect ToPixels(const Rect& units) const;         // canvas units to screen pixels (bottom left, y up)
 
     int extraTouches_ = 0;
-    Screen screen_;
+    DeviceScreen screen_;
     Viewport view_;
     bool quit_ = false;
     SDL_Surface* surface_ = nullptr;

@@ -4,7 +4,7 @@
 #include <algorithm>
 
 const Viewport& OutputLayout::Fit(Node& root, SDL_Renderer* target, const Insets& unsafe) {
-    Screen s;
+    DeviceScreen s;
     SDL_GetRendererOutputSize(target, &s.width, &s.height);
     s.width = std::max(s.width, 1);
     s.height = std::max(s.height, 1);

@@ -17,7 +17,7 @@ public:
     const Viewport& Fit(Node& root, SDL_Renderer* target, const Insets& unsafe = {});
 
 private:
-    Screen laidOut_{0, 0, 1, {}};
+    DeviceScreen laidOut_{0, 0, 1, {}};
     Viewport view_;
 };
 // Output pixels (top left, y down) to canvas units (bottom left, y up).
