@@ -172,11 +172,13 @@ TEST_P(Screens, FillTheScreenKeepButtonsSafeAndFingerSizedWithoutSeams) {
     const Picture p = Load(file);
     for (int k : {0, 7, 13}) {
         const Box r = RectOf(nodes["Gameplay/PlayArea/Keyboard/Keys/Key (" + std::to_string(k) + ")"]);
-        const int l = static_cast<int>(std::ceil(r.left + r.width * 0.08)), rr = static_cast<int>(r.left + r.width * 0.92);
-        const int top = static_cast<int>(r.bottom + r.height * 0.92), bottom = static_cast<int>(std::ceil(r.bottom + r.height * 0.2));
-        const int cx = static_cast<int>(r.left + r.width * 0.06 + 1);
+        // Clear of the key's rim and rounded corners, of its lip along the bottom and of its
+        // letter; across both upright edges of its slices, and down across both level ones.
+        const int l = static_cast<int>(std::ceil(r.left + r.width * 0.15)), rr = static_cast<int>(r.left + r.width * 0.85);
+        const int top = static_cast<int>(r.bottom + r.height * 0.88), bottom = static_cast<int>(std::ceil(r.bottom + r.height * 0.125));
+        const int cx = static_cast<int>(r.left + r.width * 0.12);
         EXPECT_LE(LargestStep(p, l, top, rr, top), 12) << "across key " << k;
-        EXPECT_LE(LargestStep(p, cx, bottom, cx, top), 12) << "down key " << k;
+        EXPECT_LE(LargestStep(p, cx, bottom, cx, static_cast<int>(r.bottom + r.height * 0.9)), 12) << "down key " << k;
     }
     const Box tray = RectOf(nodes["Gameplay/PlayArea/Answer/Tray"]);
     const Box slot = RectOf(nodes["Gameplay/PlayArea/Answer/Row1/Slot (0)"]);
