@@ -50,6 +50,7 @@ struct WebPage {
     SDL_Window* window = nullptr;
     SDL_Renderer* target = nullptr;
     std::unique_ptr<MixerAudio> audio;
+    bool audioOpen = false;
     BrowserVibration vibration;
     BrowserNetwork network;
     BrowserLanguage language;
@@ -91,8 +92,9 @@ EM_JS(void, JsInstallProbe, (), {
 });
 
 bool StartGame(WebPage& p) {
+    // The sound device opens at the player's first touch or key (see Frame): a browser lets no
+    // page play before that, and opening it costs a long moment that the first frame need not wait.
     p.audio = std::make_unique<MixerAudio>(p.options.assets + "/sounds");
-    p.audio->Open();
     Platform platform{p.audio.get(), &p.vibration, &p.network, &p.language, &p.storeApp, &p.app};
     std::string error;
     const double t0 = emscripten_get_now();
@@ -144,6 +146,12 @@ int Frame(void* arg) {
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         p.dirty = true;
+        const bool gesture = e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_FINGERDOWN || e.type == SDL_KEYDOWN;
+        if (gesture && !p.audioOpen) {
+            // Before the event is handled, so that the sound of this very tap plays.
+            p.audio->Open();
+            p.audioOpen = true;
+        }
         DeliverEvent(engine, p.window, v, e);
     }
     if (dt > 0) {
