@@ -2,10 +2,12 @@
 // and the icons) so that it starts with no network after the first visit. web/finish_site.py
 // writes the version and its list of files into the copy in the built site.
 //
-// A new version installs beside the one in use, all of its files or none, and waits; the page
-// tells it to take over at its next start (web/shell.html). Every answer comes from the active
-// version's own cache, so a page never gets a mix of old and new files. The saved game is in
-// IndexedDB, which no version of this worker touches.
+// A new version installs beside the one in use, all of its files or none, then takes over at
+// once: a game in progress has all it needs already and plays on; a page still loading is loaded
+// again by web/shell.html, so the next start is the new version's. Every answer comes from the
+// active version's own cache, and an address of another version gets no answer at all, so a page
+// never runs on a mix of old and new files. The saved game is in IndexedDB, which no version of
+// this worker touches.
 const VERSION = '@VERSION@';
 const FILES = @FILES@;
 const CACHE = 'picquiz-' + VERSION;
@@ -27,8 +29,9 @@ function fetchForCache(file) {
 
 self.addEventListener('install', (event) => {
   event.waitUntil(
-    Promise.all(FILES.map(fetchForCache)).then((responses) =>
-      caches.open(CACHE).then((cache) => Promise.all(responses.map((r, i) => cache.put(FILES[i], r))))),
+    Promise.all(FILES.map(fetchForCache))
+      .then((responses) => caches.open(CACHE).then((cache) => Promise.all(responses.map((r, i) => cache.put(FILES[i], r)))))
+      .then(() => self.skipWaiting()),
   );
 });
 
@@ -40,13 +43,14 @@ self.addEventListener('activate', (event) => {
   );
 });
 
-self.addEventListener('message', (event) => {
-  if (event.data === 'take-over') self.skipWaiting();
-});
-
 self.addEventListener('fetch', (event) => {
   const request = event.request;
   if (request.method !== 'GET' || new URL(request.url).origin !== self.location.origin) return;
+  const version = new URL(request.url).searchParams.get('v');
+  if (version !== null && version !== VERSION) {
+    event.respondWith(Response.error());
+    return;
+  }
   const key = request.mode === 'navigate' ? PAGE : request;
   event.respondWith(
     caches.open(CACHE)

@@ -12,13 +12,13 @@
 //   node measure.mjs SITE OUT [--runs N]
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { launch as launchChrome } from 'chrome-launcher';
 import lighthouse from 'lighthouse';
 import { chromium } from 'playwright-core';
+import { findChromium, freePort } from '../../web/test/support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const [site, out] = process.argv.slice(2, 4);
@@ -30,32 +30,11 @@ if (!site || !out) {
 }
 fs.mkdirSync(out, { recursive: true });
 
-function findChromium() {
-  if (process.env.PICQUIZ_CHROMIUM) return process.env.PICQUIZ_CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const file = path.join(dir, name);
-      if (fs.existsSync(file)) return file;
-    }
-  }
-  throw new Error('no chromium on PATH (Debian: apt-get install chromium), and PICQUIZ_CHROMIUM is not set');
-}
 const chromiumPath = findChromium();
 // The machine's network is closed: Chromium's own calls home would only fail, many at a time.
 const quiet = ['--disable-background-networking', '--disable-component-update', '--no-first-run', '--disable-sync',
   '--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
 const asRoot = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const s = net.createServer();
-    s.once('error', reject);
-    s.listen(0, '127.0.0.1', () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-  });
-}
 
 async function serve(dir) {
   const port = await freePort();

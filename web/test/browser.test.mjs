@@ -10,11 +10,11 @@ import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
 import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
 import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { findChromium, freePort } from './support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
@@ -26,28 +26,6 @@ const desktop = { viewport: { width: 1280, height: 800 }, deviceScaleFactor: 1 }
 let server;
 let url;
 let browser;
-
-function findChromium() {
-  if (process.env.PICQUIZ_CHROMIUM) return process.env.PICQUIZ_CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const file = path.join(dir, name);
-      if (fs.existsSync(file)) return file;
-    }
-  }
-  throw new Error('no chromium on PATH (Debian: apt-get install chromium), and PICQUIZ_CHROMIUM is not set');
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const s = net.createServer();
-    s.once('error', reject);
-    s.listen(0, '127.0.0.1', () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-  });
-}
 
 async function waitForServer(address, ms) {
   const end = Date.now() + ms;
@@ -478,28 +456,27 @@ test('web app: a new version replaces the old one at the next start, whole, and 
     const newVersion = versionOf(fs.readFileSync(path.join(dir, 'index.html'), 'utf8'));
     assert.notEqual(newVersion, oldVersion);
 
-    // The start after publishing still plays the old version; meanwhile the new one installs.
+    // The start after publishing may still play the old version, while the new one installs
+    // beside it, all its files or none, and takes over.
     await page.reload();
-    await waitStarted(page);
-    assert.equal(await page.evaluate(() => document.querySelector('meta[name="picquiz-build"]')), null);
-    await eventually(page, () => navigator.serviceWorker.getRegistration().then((r) => r && r.waiting !== null), null, 20000,
-      'the new version to be installed');
+    await eventually(page, () => Module.picquiz && Module.picquiz.state().started, null, 30000, 'a start after publishing');
+    await eventually(page, (v) => caches.keys().then((k) => k.length === 1 && k[0] === `picquiz-${v}`), newVersion, 30000,
+      'the new version to replace the old one in the cache');
 
-    // The next start takes the new version: every file the page loads is of that version.
+    // The next start is the new version: every file the page loads is of that version.
     const loaded = [];
     page.on('response', (r) => loaded.push(r.url()));
     await page.reload();
-    await eventually(page, () => document.querySelector('meta[name="picquiz-build"]') !== null && Module.picquiz &&
-      Module.picquiz.state().started, null, 30000, 'the new version to start');
     await waitStarted(page);
+    assert.notEqual(await page.evaluate(() => document.querySelector('meta[name="picquiz-build"]')), null, 'the old page started');
+    assert.equal(await page.evaluate(() => document.querySelector('meta[name="picquiz-version"]').content), newVersion);
     const code = loaded.filter((u) => /index\.(js|wasm|data)/.test(u));
     assert.ok(code.length >= 3, `the page loaded ${code.join(', ')}`);
     const mixed = code.filter((u) => !u.endsWith(`?v=${newVersion}`));
-    // Only the first, old page of this start may have asked for old files, before it reloaded.
-    const afterSwitch = code.slice(code.findLastIndex((u) => u.includes('index.js')));
-    assert.ok(afterSwitch.every((u) => u.endsWith(`?v=${newVersion}`)), `files of another version: ${mixed.join(', ')}`);
-    const caches = await page.evaluate(() => caches.keys());
-    assert.deepEqual(caches, [`picquiz-${newVersion}`], 'the old version is still kept');
+    assert.deepEqual(mixed, [], 'files of another version');
+    // An address of the old version gets no answer at all: nothing can mix the two.
+    const old = await page.evaluate((v) => fetch(`index.data?v=${v}`).then((r) => r.status, () => 'refused'), oldVersion);
+    assert.equal(old, 'refused');
     assert.equal((await probe(page, 'state')).store[completeKey(first)], 1, 'the saved game was lost');
   } finally {
     await close();
