@@ -38,10 +38,12 @@ public:
     bool Worked() const { return worked_; }   // the last Tick moved or changed something
 
     // Services for controllers.
-    void Tween(Node& node, TweenProperty property, float to, double seconds, TweenOptions options = {}) {
-        tweens_.To(node, property, to, seconds, std::move(options));
+    // Starts a tween (see Tweens::To); the handle may be kept to ask after it or stop it.
+    TweenHandle Tween(Node& node, TweenProperty property, float to, double seconds, TweenOptions options = {}) {
+        return tweens_.To(node, property, to, seconds, std::move(options));
     }
-    void StartRoutine(Routine routine) { sequences_.Start(std::move(routine)); }
+    // Starts a timed sequence, running it at once up to its first wait.
+    RoutineHandle StartRoutine(Routine routine) { return sequences_.Start(std::move(routine)); }
     Sequences::Wait Wait(double seconds) { return sequences_.After(seconds); }
     SettingsStore& Store() { return store_; }
     Platform& Device() { return platform_; }
