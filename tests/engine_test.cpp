@@ -8,12 +8,17 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <thread>
+#include <sstream>
 
 #include "core/controller.h"
 #include "core/engine.h"
 #include "core/input.h"
 #include "core/sequences.h"
 #include "core/tweens.h"
+#include "game.h"
+#include "gameplay/gameplay_controller.h"
+#include "platform/headless_driver.h"
 #include "support/test_support.h"
 
 namespace {
@@ -202,6 +207,44 @@ TEST(EngineClock, HandlesTellWhetherATweenOrRoutineRunsAndStopIt) {
     EXPECT_FALSE(self.Running());
     EXPECT_FALSE(victim.Running());
     EXPECT_FALSE(sequences.Busy());
+}
+
+TEST(EngineThreads, HooksStepsAndAdNotificationsRunOnTheThreadOfTheFrames) {
+    // The window loads the game on a thread of its own while the display opens; the start-up
+    // hooks must still run where the frames do, and the engine counts any entry from elsewhere.
+    struct Case {
+        bool loadElsewhere, beginElsewhere;
+        bool offThread;
+    };
+    for (const Case c : {Case{false, false, false}, Case{true, false, false}, Case{true, true, true}}) {
+        SCOPED_TRACE(std::string("loaded ") + (c.loadElsewhere ? "on a thread" : "here") + ", begun " + (c.beginElsewhere ? "on a thread" : "here"));
+        ScriptedPlatform platform;
+        SceneTypes types;
+        RegisterGameTypes(types);
+        GameOptions options;
+        options.assets = AssetsDir();
+        options.store = ":memory:";
+        std::unique_ptr<Game> game;
+        std::string error;
+        auto load = [&] {
+            game = Game::Load(options, types, platform.Facades(), error);
+            if (game && c.beginElsewhere) game->Begin();
+        };
+        if (c.loadElsewhere)
+            std::thread(load).join();
+        else
+            load();
+        ASSERT_TRUE(game) << error;
+        if (!c.beginElsewhere) game->Begin();
+        std::ostringstream out;
+        HeadlessDriver driver(game->engine(), &platform, out);
+        // The hint grant's timed step, the first ads' load notifications and a slide's completion.
+        for (const char* line : {"wait 3", "press Decor_Controller.LevelsButton", "wait 1"}) ASSERT_EQ(driver.Execute(line), "") << line;
+        EXPECT_EQ(game->engine().Get<Gameplay_Controller>()->hintShowAnswerCount, 1000);
+        const auto ads = driver.Dump()["ads"].dump();
+        EXPECT_NE(ads.find("\"loaded\":true"), std::string::npos) << ads;
+        EXPECT_EQ(game->engine().OffThreadEntries() > 0, c.offThread) << game->engine().OffThreadEntries();
+    }
 }
 
 TEST(EngineInput, DimmerTakesTheTapHiddenChildIgnoresIt) {

@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,10 @@ public:
         return nullptr;
     }
     void StartAll();                    // the start-up hooks, once, in scene order
+    // How many times the game's code was entered (start-up hooks, frames, bound calls) from a
+    // thread other than the one that entered it first. Real ad networks and the Overview's
+    // promise of one main thread both need this to stay 0.
+    int OffThreadEntries() const { return offThread_; }
 
     // A binding "Class.Method" with its argument, as a button or the driver calls it.
     // Returns false when the class or method is unknown or the argument does not fit.
@@ -77,6 +82,9 @@ private:
     Platform platform_;
     TextAssets assets_;
     nlohmann::json config_;
+    void EnterGameThread();    // counts an entry from a thread other than the first one
+    std::thread::id gameThread_;
+    int offThread_ = 0;
     Tweens tweens_;
     Sequences sequences_;
     Input input_;
