@@ -30,6 +30,7 @@ OTHER_ICONS = ["icon-180.png"]
 COMPRESSED = (".html", ".js", ".wasm", ".data", ".webmanifest", ".json")
 VERSION_META = re.compile(r'(<meta name="picquiz-version" content=")([^"]*)(")')
 SCRIPT_SRC = re.compile(r'src="index\.js(\?v=[^"]*)?"')
+THEME_META = re.compile(r'(<meta name="theme-color" content=")([^"]*)(")')
 
 
 def fail(message):
@@ -107,6 +108,8 @@ def main():
     html = page.read_text(encoding="utf-8")
     if not VERSION_META.search(html) or not SCRIPT_SRC.search(html):
         fail(f"{page}: no picquiz-version meta or no index.js script: is web/shell.html the page's shell?")
+    # The browser's bar takes the manifest's colour, the palette's.
+    html = THEME_META.sub(lambda m: m.group(1) + palette()["primary"] + m.group(3), html)
     version = version_of(site, html)
     html = VERSION_META.sub(lambda m: m.group(1) + version + m.group(3), page_without_version(html))
     html = SCRIPT_SRC.sub(f'src="index.js?v={version}"', html)

@@ -400,6 +400,7 @@ test('web app: the manifest is valid, the worker takes control, the page is inst
     assert.equal(manifest.start_url, './');
     assert.equal(manifest.theme_color, style.palette.primary);
     assert.equal(manifest.background_color, style.palette.background);
+    assert.equal(await page.evaluate(() => document.querySelector('meta[name="theme-color"]').content), manifest.theme_color);
     const sizes = new Set();
     for (const icon of manifest.icons) {
       const [w, h] = pngSize(path.join(dir, icon.src));
