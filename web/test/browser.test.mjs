@@ -375,18 +375,18 @@ async function launchProfile() {
     '--disable-component-update', '--no-first-run', '--disable-sync'];
   if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
   const context = await chromium.launchPersistentContext(profile, { executablePath: findChromium(), args, headless: true, ...phone });
-  return { context, close: async () => { await context.close(); fs.rmSync(profile, { recursive: true, force: true }); } };
+  const page = context.pages()[0] || (await context.newPage());
+  page.problems = [];
+  page.on('pageerror', (e) => page.problems.push(String(e)));
+  page.on('console', (m) => { if (m.type() === 'error') page.problems.push(m.text()); });
+  return { context, page, close: async () => { await context.close(); fs.rmSync(profile, { recursive: true, force: true }); } };
 }
 
 test('web app: the manifest is valid, the worker takes control, the page is installable, and offline it starts with the progress kept', async () => {
   const dir = copySite();
   let server = await serveFolder(dir);
-  const { context, close } = await launchProfile();
+  const { context, page, close } = await launchProfile();
   try {
-    const page = context.pages()[0] || (await context.newPage());
-    page.problems = [];
-    page.on('pageerror', (e) => page.problems.push(String(e)));
-    page.on('console', (m) => { if (m.type() === 'error') page.problems.push(m.text()); });
     await page.goto(server.url);
     await waitStarted(page);
 
@@ -439,9 +439,8 @@ test('web app: the manifest is valid, the worker takes control, the page is inst
 test('web app: a new version replaces the old one at the next start, whole, and the saved game stays', async () => {
   const dir = copySite();
   const server = await serveFolder(dir);
-  const { context, close } = await launchProfile();
+  const { page, close } = await launchProfile();
   try {
-    const page = context.pages()[0] || (await context.newPage());
     await page.goto(server.url);
     await waitStarted(page);
     await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 20000 });
