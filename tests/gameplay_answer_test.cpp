@@ -96,6 +96,7 @@ TEST(GameplayAnswer, ASpaceJustBeforeTheLastSlotLetsTheLastKeyClick) {
     p.TypeChar('7');
     EXPECT_EQ(p.Clips(), (std::vector<std::string>{"2:click", "1:right"}));
     EXPECT_TRUE(p.LevelRecord(1, 1).levelComplete);
+    p.Wait(2);   // the keys wait for the move after the answer
 
     Open(p, 0, 2);   // "AB CD": the space comes before the fourth slot, not the last
     p.Type("ABC");

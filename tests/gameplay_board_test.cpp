@@ -132,9 +132,22 @@ TEST(GameplayBoard, ACompletedLevelShowsItsTextWithoutKeyboard) {
     EXPECT_EQ(p.Node(kPlay + "/AfterAnswer")["shown"], true);
     EXPECT_EQ(p.Node(kPlay + "/AfterAnswer")["text"], "About HOT DOG.");
     for (const char* h : {"/Hint1", "/Hint2", "/Hint3"}) EXPECT_EQ(p.Node(kPlay + h + "/Image")["color"], kDisabled) << h;
-    // The slots keep what the previous display left.
-    EXPECT_EQ(p.Node(Slot(0))["sprite"], before["sprite"]);
-    EXPECT_EQ(p.Node(Slot(3))["active"], false);
+    // Whatever the previous display left, the slots hold this level's own answer, "HOT DOG",
+    // in the letter colour, its space clear, and no slot past it.
+    EXPECT_NE(before["sprite"], "slots/H");
+    const std::string answer = "HOT DOG";
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        const auto slot = p.Node(Slot(i));
+        EXPECT_EQ(slot["active"], i < static_cast<int>(answer.size()));
+        if (i >= static_cast<int>(answer.size())) continue;
+        if (answer[i] == ' ') {
+            EXPECT_EQ(slot["color"], kClearJson);
+        } else {
+            EXPECT_EQ(slot["sprite"], std::string("slots/") + answer[i]);
+            EXPECT_EQ(slot["color"], kLetter);
+        }
+    }
     EXPECT_EQ(p.Node(kPlay + "/Pictures/Picture")["sprite"], "pictures/p0_1");
     // An unfinished level brings the keyboard back and hides the text.
     Open(p, 0, 2);

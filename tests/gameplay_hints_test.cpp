@@ -138,7 +138,7 @@ TEST(GameplayHints, BothHintsOnAPhraseKeepItsSpaceClear) {
     EXPECT_TRUE(p.LevelRecord(0, 1).levelComplete);
 }
 
-TEST(GameplayHints, ShowAnswerCompletesTheLevelWithTheTypedLetters) {
+TEST(GameplayHints, ShowAnswerCompletesTheLevelAndShowsTheWholeAnswer) {
     Play p;
     Ready(p);
     p.g->packNumb = 0;
@@ -152,8 +152,9 @@ TEST(GameplayHints, ShowAnswerCompletesTheLevelWithTheTypedLetters) {
     EXPECT_EQ(p.Clips(), (std::vector<std::string>{"1:right"}));
     EXPECT_EQ(p.g->hintShowAnswerCount, 999);
     EXPECT_EQ(p.Get("showAnswerCount"), 999);
-    EXPECT_EQ(p.Node(Slot(2))["sprite"], "slots/T");
-    EXPECT_EQ(p.Node(Slot(4))["sprite"], "slots/empty");
+    // The player who gave up sees the word: the typed letters and the rest of the answer.
+    for (const auto& [slot, face] : std::vector<std::pair<int, std::string>>{{0, "H"}, {2, "T"}, {4, "D"}, {5, "O"}, {6, "G"}})
+        EXPECT_EQ(p.Node(Slot(slot))["sprite"], "slots/" + face) << slot;
     // A completed level refuses it.
     p.Wait(0.3);
     Tap(p, "Hint3");

@@ -11,6 +11,8 @@
 #include "popups/sound_controller.h"
 
 void Gameplay_Controller::HintDeleteKeys() {
+    // A hint tapped while the level changes would act on the level being left.
+    if (!pass && !engine->Changes().BoardMayAct()) return;
     Levels& level = CurrentLevel();
     if (!((hintDeleteButtonCount > 0 && !level.hintDeleteButtonsLevel) || pass)) {
         if (hintDeleteButtonCount == 0) {
@@ -49,6 +51,7 @@ void Gameplay_Controller::HintDeleteKeys() {
 }
 
 void Gameplay_Controller::HintShowWords() {
+    if (!pass && !engine->Changes().BoardMayAct()) return;
     Levels& level = CurrentLevel();
     const int k = hintShowWordsCount;
     if (k > 0 && !level.hintShowWordsLevel) {
@@ -89,15 +92,21 @@ void Gameplay_Controller::HintShowWords() {
 }
 
 void Gameplay_Controller::HintShowAnswer() {
+    if (!engine->Changes().BoardMayAct()) return;
     Levels& level = CurrentLevel();
     const int k = hintShowAnswerCount;
     if (k > 0 && !level.hintShowAnswerLevel) {
         if (level.levelComplete) return;
         if (bridge->DECOR) bridge->DECOR->GameplayButton();
-        CompleteAnswer();
-        --hintShowAnswerCount;
-        ShowCounter(showAnswerText, hintShowAnswerCount);
-        engine->Store().SetInt("showAnswerCount", hintShowAnswerCount);
+        // The hint is paid in the completion's own write: a game cut off between the two must
+        // not keep the level solved and the hint unspent.
+        SettingsStore& store = engine->Store();
+        store.Transaction([&] {
+            CompleteAnswer();
+            --hintShowAnswerCount;
+            ShowCounter(showAnswerText, hintShowAnswerCount);
+            store.SetInt("showAnswerCount", hintShowAnswerCount);
+        });
         if (hintShowAnswerCount == 0) {
             if (showAnswerText) showAnswerText->SetActive(false);
             if (Node* plus = HintPart(hint3, "Popup/Plus")) plus->SetActive(true);

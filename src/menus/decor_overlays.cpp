@@ -8,13 +8,19 @@
 void Decor_Controller::SettingsButton() { engine->StartRoutine(SettingsButton1()); }
 
 Routine Decor_Controller::SettingsButton1() {
-    // An open notice goes first; the overlay opens once its closing tweens are over.
+    Transitions& changes = engine->Changes();
+    // A popup that grows or shrinks ends by hiding every popup, the settings window among them:
+    // a tap then is refused at once. An open notice goes first, and the overlay opens once its
+    // closing is over.
+    if (!changes.PopupsStill()) co_return;
     if (Offer()) {
         ClosePopup();
         co_await engine->Wait(bridge->POPUP->speedPopups + 0.01);
+        // A late frame can bring the wait's end before the closing's end: wait for that too.
+        while (!changes.PopupsStill()) co_await engine->Wait(0.01);
     }
     // Checked after the wait: a slide or another settings tap may have come in meanwhile.
-    if (!canTouch || Moving() || choseNumb == 1) co_return;
+    if (!canTouch || Moving() || choseNumb == 1 || !changes.PopupsStill()) co_return;
 
     ButtonAnimationClose();
     memorizationChose = choseNumb;
@@ -66,6 +72,7 @@ void Decor_Controller::HintInfo() {
 }
 
 void Decor_Controller::CloseHints() {
+    if (choseNumb == 4) hintsShut_ = true;
     MoveX(hints, kHintsHidden, kOverlaySeconds);
     const int opening = hintsOpenings_;
     Fade(darkFromHints, 0, kOverlaySeconds, [this, opening] {
