@@ -189,7 +189,7 @@ TEST(GameplayAnswer, ARightAnswerCompletesAndStoresTheLevel) {
     EXPECT_EQ(p.Node(kPlay + "/KeyPoints/Count")["text"], "1/4");
     EXPECT_EQ(p.Node(kPlay + "/KeyPoints/Track/Bar")["width"], 44);
     for (const char* h : {"/Hint1", "/Hint2", "/Hint3"})
-        EXPECT_EQ(p.Node(kPlay + h + "/Image")["color"], nlohmann::json::parse("[0.7176,0.7686,0.7804,1]")) << h;
+        EXPECT_EQ(p.Node(kPlay + h + "/Image")["color"], nlohmann::json::parse("[0.45,0.49,0.51,0.4]")) << h;
     // The slots keep the answer.
     EXPECT_EQ(p.Node(Slot(2))["sprite"], "slots/N");
     // The next level slides in after 0.9 s and the slide; then the bar takes taps again.

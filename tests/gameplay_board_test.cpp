@@ -8,7 +8,7 @@ using namespace gameplay_test;
 
 namespace {
 
-const nlohmann::json kDisabled = nlohmann::json::parse("[0.7176,0.7686,0.7804,1]");
+const nlohmann::json kDisabled = nlohmann::json::parse("[0.45,0.49,0.51,0.4]");
 
 void Open(Play& p, int pack, int level) {
     p.g->packNumb = pack;
@@ -210,4 +210,14 @@ TEST(GameplayBoard, AShortAnswerIsCentredOnOneLine) {
     Open(p, 0, 3);   // "ABCDEFGHI JKLMNOP": slot 9, the last of row one, is the space
     EXPECT_NEAR(centreX(0) + centreX(8), 2 * mid, 0.5);
     EXPECT_NEAR(centreX(10) + centreX(16), 2 * mid, 0.5);
+}
+
+// A used-up hint must read as used up on a colour icon: the tint that the scene gives it takes
+// at least half of the icon's strength (its alpha times its brightness) away.
+TEST(GameplayBoard, ADisabledHintReadsPlainlyAsDisabled) {
+    Play p;
+    p.Start();
+    ASSERT_TRUE(p.t->game) << p.t->error;
+    auto strength = [](const Color& c) { return c.a * (0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b); };
+    EXPECT_LE(strength(p.g->hintColorDisable), 0.5f * strength(p.g->hintColorActive));
 }

@@ -8,7 +8,7 @@ using namespace gameplay_test;
 
 namespace {
 
-const nlohmann::json kDisabled = nlohmann::json::parse("[0.7176,0.7686,0.7804,1]");
+const nlohmann::json kDisabled = nlohmann::json::parse("[0.45,0.49,0.51,0.4]");
 
 // Keys that "SUN"'s marks ("1110000001" + "1111100000") remove.
 bool Removed(int i) { return (i >= 3 && i <= 8) || i >= 15; }
@@ -238,4 +238,28 @@ TEST(GameplayHints, AVideoIsAskedForOnlyForAKnownKind) {
     p.g->numberOfHint = 2;
     p.g->PlusHintFromAD();
     EXPECT_TRUE(p.Popups().noConnect->active);
+}
+
+// A refill shows a figure the badge has room for, or the crown alone: after the start's grant
+// a rewarded video's two more made "1002", wrapped over the crown.
+TEST(GameplayHints, ARefilledBadgeShowsAFigureItHasRoomForOrTheCrown) {
+    struct Case {
+        int before, after;
+        bool figure;
+    };
+    for (const Case c : {Case{0, 2, true}, Case{997, 999, true}, Case{998, 1000, false}, Case{1000, 1002, false}}) {
+        SCOPED_TRACE(c.before);
+        Play p;
+        Ready(p);
+        p.g->hintShowWordsCount = c.before;
+        p.g->PlusHint(2, 2);
+        p.Wait(1.2);
+        EXPECT_EQ(p.g->hintShowWordsCount, c.after);
+        EXPECT_EQ(p.Node(kPlay + "/Hint2/Popup/Text")["active"], c.figure);
+        EXPECT_EQ(p.Node(kPlay + "/Hint2/Popup/Crown")["active"], !c.figure);
+        EXPECT_EQ(p.Node(kPlay + "/Hint2/Popup/Plus")["active"], false);
+        if (c.figure) {
+            EXPECT_EQ(p.Node(kPlay + "/Hint2/Popup/Text")["text"], std::to_string(c.after));
+        }
+    }
 }

@@ -3,9 +3,11 @@
 
 #include <algorithm>
 
-Transitions::Id Transitions::Begin(Change kind) {
+#include "core/node.h"
+
+Transitions::Id Transitions::Begin(Change kind, const Node* region) {
     const Id id = next_++;
-    running_.push_back({id, kind});
+    running_.push_back({id, kind, region});
     Notify();
     return id;
 }
@@ -21,13 +23,21 @@ bool Transitions::Running(Change kind) const {
     return std::any_of(running_.begin(), running_.end(), [kind](const Running_& r) { return r.kind == kind; });
 }
 
-std::function<void()> Transitions::Until(Change kind, std::function<void()> done) {
-    const Id id = Begin(kind);
+std::function<void()> Transitions::Until(Change kind, std::function<void()> done, const Node* region) {
+    const Id id = Begin(kind, region);
     return [this, id, done = std::move(done)] {
         // The change ends before its completion runs, so that the completion may start the next.
         End(id);
         if (done) done();
     };
+}
+
+bool Transitions::Closing(const Node& n) const {
+    for (const Running_& r : running_)
+        if (r.region)
+            for (const Node* at = &n; at; at = at->Parent())
+                if (at == r.region) return true;
+    return false;
 }
 
 bool Transitions::BoardMayAct() const {

@@ -15,17 +15,23 @@ enum class Change {
     AnswerMove,     // from a right answer to the end of the move that follows it
     PopupOpening,   // a popup grows
     PopupClosing,   // a popup shrinks
+    OverlayClosing, // the settings window shrinks away
 };
+
+class Node;
 
 class Transitions {
 public:
     using Id = int;
 
-    Id Begin(Change kind);                  // a change starts; returns its handle
+    // A change starts; returns its handle. A window that is closing names itself as `region`:
+    // nothing inside it takes a tap until the change ends.
+    Id Begin(Change kind, const Node* region = nullptr);
     void End(Id id);                        // it ended; ending an ended or unknown handle does nothing
     bool Running(Change kind) const;        // a change of that kind runs now
     // The callback runs `done` and ends a change begun now; for a tween's completion.
-    std::function<void()> Until(Change kind, std::function<void()> done = {});
+    std::function<void()> Until(Change kind, std::function<void()> done = {}, const Node* region = nullptr);
+    bool Closing(const Node& n) const;      // n lies inside a window that is closing
 
     // An ad covers the game (asked of the ad networks; none when no probe is set).
     void SetAdProbe(std::function<bool()> probe) { adProbe_ = std::move(probe); }
@@ -46,6 +52,7 @@ private:
     struct Running_ {
         Id id;
         Change kind;
+        const Node* region;
     };
     std::vector<Running_> running_;
     std::vector<std::function<void()>> listeners_;

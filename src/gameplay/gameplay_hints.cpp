@@ -10,6 +10,12 @@
 #include "popups/popups_controller.h"
 #include "popups/sound_controller.h"
 
+namespace {
+
+constexpr int kBadgeMaxCount = 999;   // the most a hint's badge can show in figures
+
+}  // namespace
+
 void Gameplay_Controller::HintDeleteKeys() {
     // A hint tapped while the level changes would act on the level being left.
     if (!pass && !engine->Changes().BoardMayAct()) return;
@@ -131,7 +137,10 @@ Routine Gameplay_Controller::DOIT(int hints, int number) {
             ShowCounter(text, count);
             engine->Store().SetInt(key, count);
             if (Node* plus = HintPart(button, "Popup/Plus")) plus->SetActive(false);
-            if (Node* shown = HintPart(button, "Popup/Text")) shown->SetActive(true);
+            // The badge has room for three figures: a larger count shows as the crown alone.
+            const bool fits = count <= kBadgeMaxCount;
+            if (Node* shown = HintPart(button, "Popup/Text")) shown->SetActive(fits);
+            if (Node* crown = HintPart(button, "Popup/Crown")) crown->SetActive(!fits);
         };
         if (Node* popup = HintPart(button, "Popup"))
             engine->Tween(*popup, TweenProperty::Scale, 1.6f, 0.2, {.onComplete = grant});

@@ -9,6 +9,7 @@
 #include "core/bridge_configuration.h"
 #include "core/controller.h"
 #include "core/sequences.h"
+#include "core/transitions.h"
 
 class Decor_Controller : public Controller {
 public:
@@ -86,7 +87,8 @@ private:
     // since it started; without this a quick reopen would vanish when the old fade ends.
     int hintsOpenings_ = 0;
     int settingsOpenings_ = 0;
-    bool hintsShut_ = false;    // CloseHints hid the panel while the bar kept its highlight
+    bool hintsShut_ = false;
+    Transitions::Id settingsClosing_ = 0;   // the settings window's shrinking, while it runs    // CloseHints hid the panel while the bar kept its highlight
     // A slide of the bar runs: the transition guard knows it, and canTouch follows from it.
     bool Moving() const;
     std::function<void()> Held(std::function<void()> done);   // a slide of the bar, until done runs

@@ -25,6 +25,7 @@ Routine Decor_Controller::SettingsButton1() {
     ButtonAnimationClose();
     memorizationChose = choseNumb;
     ++settingsOpenings_;
+    changes.End(settingsClosing_);   // opened again while it shrank: its controls answer at once
 
     Show(SettingsFade, true);
     Fade(SettingsFade, 1, kOverlaySeconds);
@@ -44,7 +45,13 @@ void Decor_Controller::CloseSettings2() {
     ButtonAnimationClose();
     Fade(SettingsFade, 0, kOverlaySeconds);
     const int opening = settingsOpenings_;
-    ScaleTo(SettingsPopup, 0, kOverlaySeconds, [this, opening] {
+    // While it shrinks the window takes no taps: one on the developer panel's corner would
+    // give the highlight back a second time, to a panel the bar has left meanwhile.
+    Transitions& changes = engine->Changes();
+    changes.End(settingsClosing_);
+    settingsClosing_ = changes.Begin(Change::OverlayClosing, SettingsPopup);
+    ScaleTo(SettingsPopup, 0, kOverlaySeconds, [this, opening, id = settingsClosing_] {
+        engine->Changes().End(id);
         if (opening == settingsOpenings_) RestSettings();
     });
     // Before the overlay has ever opened there is no panel to go back to: the bar stays put.

@@ -94,12 +94,13 @@ void Popups_Controller::ClosePopup() {
     // Still growing, already shrinking, or nothing open: the tap is ignored.
     if (!closedOK || !activePopup) return;
     if (blackOut) engine->Tween(*blackOut, TweenProperty::Alpha, 0, speedPopups);
+    // The shrinking popup takes no more taps: a late one would act on a window that is going.
     engine->Tween(*activePopup, TweenProperty::Scale, 0, speedPopups, {.onComplete = engine->Changes().Until(Change::PopupClosing, [this] {
                       if (blackOut) blackOut->SetActive(false);
                       for (Node* p : popups)
                           if (p) p->SetActive(false);
                       activePopup = nullptr;
-                  })});
+                  }, activePopup)});
     closedOK = false;
     if (blackOut4)
         engine->Tween(*blackOut4, TweenProperty::Alpha, 0, speedPopups, {.onComplete = [this] {

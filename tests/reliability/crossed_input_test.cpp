@@ -262,6 +262,20 @@ TEST_P(CrossedInput, TheHintsButtonReopensThePanelAfterItsClose) {
     ExpectSoundRest();
 }
 
+// A tap on the settings window while it shrank away still worked: its developer corner gave the
+// highlight back a second time, to play, over the hint panel that the bar had opened meanwhile.
+TEST_P(CrossedInput, TheSettingsWindowTakesNoTapsWhileItShrinks) {
+    Run("wait 1\ntap Bar/Settings Button\nwait 0.5");
+    ASSERT_TRUE(p->sound);
+    Run("tap Bar/Hint Button\ntap Settings/SettingsPopup/Sound Switch\n");
+    EXPECT_TRUE(p->sound) << "the shrinking window's switch flipped";
+    EXPECT_EQ(d->choseNumb, 4);
+    ExpectSoundRest();
+    // Open again, it answers at once.
+    Run("tap Bar/Settings Button\nwait 0.5\ntap Settings/SettingsPopup/Sound Switch");
+    EXPECT_FALSE(p->sound);
+}
+
 INSTANTIATE_TEST_SUITE_P(Frames, CrossedInput,
                          ::testing::Values(Frames{"exact"}, Frames{"jitter:1"}, Frames{"jitter:2"}, Frames{"jitter:7"}),
                          [](const ::testing::TestParamInfo<Frames>& info) {
