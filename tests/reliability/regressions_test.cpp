@@ -111,6 +111,53 @@ TEST(Regressions, ACompletionReachesTheFileWholeOrNotAtAll) {
     }
 }
 
+// The show-answer hint was paid in a write of its own after the completion's, and the current
+// pack and level were two writes: a game killed between them kept the level solved with the
+// hint unspent, or resumed on the right level of the wrong pack. Every state of the file, copied
+// at each durable write, must hold a spent hint for each level it solved, and a current level
+// that the player was shown, in the order they were shown.
+TEST(Regressions, AHintAndTheCurrentLevelReachTheFileWithTheirWrites) {
+    namespace fs = std::filesystem;
+    TempDir dir;
+    GameOptions options;
+    options.store = dir.File("progress.db");
+    auto t = StartGame(options);
+    ASSERT_TRUE(t->game) << t->error;
+    ASSERT_EQ(t->Run("wait 1"), "");
+    int writes = 0;
+    t->game->store().afterWrite = [&] {
+        const std::string image = dir.File("image-" + std::to_string(++writes));
+        fs::create_directory(image);
+        for (const char* suffix : {"", "-wal"})
+            if (fs::exists(options.store + suffix)) fs::copy_file(options.store + suffix, image + "/progress.db" + suffix);
+    };
+    // The first pack by the show-answer hint, then a card of the second pack.
+    for (int level = 0; level < 4; ++level) ASSERT_EQ(t->Run("tap Gameplay/PlayArea/Hint3\nwait 1.5"), "") << level;
+    ASSERT_EQ(t->Run("wait 1\ntap Levels/Scroll/Content/Card (6)\nwait 1"), "");
+    t->game->store().afterWrite = nullptr;
+    ASSERT_EQ(t->engine().Store().GetInt("NowPack"), 1);
+    ASSERT_EQ(t->engine().Store().GetInt("NowLevel"), 1);
+    const std::vector<std::pair<int, int>> shown = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 1}};
+    std::size_t reached = 0;
+    ASSERT_GT(writes, 0);
+    for (int w = 1; w <= writes; ++w) {
+        SCOPED_TRACE("after durable write " + std::to_string(w) + " of " + std::to_string(writes));
+        SettingsStore image(dir.File("image-" + std::to_string(w)) + "/progress.db");
+        ASSERT_EQ(image.SetAside(), "");
+        const auto& s = image.All();
+        int solved = 0;
+        for (int l = 0; l < 4; ++l) solved += s.count("Complete0 " + std::to_string(l)) ? 1 : 0;
+        const int spent = s.count("showAnswerCount") ? 1000 - s.at("showAnswerCount") : 0;
+        EXPECT_EQ(spent, solved) << "levels solved by the hint and hints paid for them";
+        if (!s.count("NowPack")) continue;
+        const std::pair<int, int> now{s.at("NowPack"), s.at("NowLevel")};
+        std::size_t at = reached;
+        while (at < shown.size() && shown[at] != now) ++at;
+        EXPECT_LT(at, shown.size()) << "the current level " << now.first << " " << now.second << " was never shown, or not at this point";
+        if (at < shown.size()) reached = at;
+    }
+}
+
 // The grid's operation that turns a card's index into a level took any integer: index 0 left
 // the current level at -1, and the next tap on a hint read before the catalogue's first record.
 // Found by fuzzing the driver's scripts.
