@@ -276,91 +276,32 @@ TEST(Window, AHintClickedWhileThePicturesSlideIsRefused) {
 
 TEST(Window, XServerShowsWhatTheHeadlessScreenshotShowsAndIdlesForFree) {
     if (access("/usr/bin/Xvfb", X_OK) != 0) GTEST_SKIP() << "Xvfb is not installed (scripts/setup.sh --test installs it)";
-    const fs::path dir = fs::temp_directory_path() / ("picquiz-window-" + std::to_string(getpid()));
-    fs::create_directories(dir);
-    const std::string display = ":" + std::to_string(70 + getpid() % 200);
-    const pid_t xvfb = Spawn({"/usr/bin/Xvfb", display, "-screen", "0", "800x1400x24", "-nolisten", "tcp"}, {}, (dir / "xvfb.log").string());
-    Display* x = nullptr;
-    for (int i = 0; i < 200 && !x; ++i) {
-        x = XOpenDisplay(display.c_str());
-        if (!x) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_NE(x, nullptr) << "the virtual X server did not start";
-
-    // The desktop's own libraries (D-Bus, Mesa) keep small allocations until the process ends;
-    // the leak check belongs to the headless tests, which run the game's own code without them.
-    const std::string env1 = "DISPLAY=" + display, env2 = "SDL_AUDIODRIVER=dummy", env3 = "ASAN_OPTIONS=detect_leaks=0";
-    const pid_t game = Spawn({PICQUIZ_BINARY, "--window", "720x1280", "--store", (dir / "window.db").string(), "--system-language", "en",
-                              "--network", "on"},
-                             {env1, env2, env3}, (dir / "window.log").string());
-    Window w = 0;
-    for (int i = 0; i < 500 && !w; ++i) {
-        w = FindByName(x, DefaultRootWindow(x), "Picture Quiz");
-        if (!w) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    ASSERT_NE(w, 0u) << "no game window appeared";
+    WindowGame g;
+    ASSERT_TRUE(g.Start("screen")) << "no game window appeared";
     // Past the start-up animations (the hint grant settles by 1.1 s of game time) the screen
     // stands still; a loaded machine may take a while to get there, so wait until it does.
-    std::this_thread::sleep_for(std::chrono::milliseconds(2500));
-    Pixels shown = Grab(x, w);
-    // A window still waiting for its first frame is blank, and blank stands still too.
-    auto blank = [](const Pixels& p) { return std::all_of(p.rgb.begin(), p.rgb.end(), [&](unsigned char c) { return c == p.rgb.front(); }); };
-    for (int tries = 0; tries < 30; ++tries) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(1000));
-        Pixels again = Grab(x, w);
-        const bool still = again.rgb == shown.rgb && !blank(again);
-        shown = std::move(again);
-        if (still) break;
-    }
-    SavePng(shown, (dir / "window.png").string());
+    g.Pause(2500);
+    const Pixels shown = g.Settled();
+    SavePng(shown, (g.dir / "window.png").string());
 
-    const long before = CpuTicks(game);
+    const long before = CpuTicks(g.game);
     std::this_thread::sleep_for(std::chrono::seconds(5));
-    const long idle = CpuTicks(game) - before;
+    const long idle = CpuTicks(g.game) - before;
     const long hz = sysconf(_SC_CLK_TCK);
     EXPECT_LT(double(idle) / hz, 0.05) << "processor time over 5 idle seconds";
 
-    kill(game, SIGTERM);
-    int status = 0;
-    EXPECT_TRUE(WaitExit(game, 5, &status)) << "the game did not end on a quit signal";
+    const int status = g.Stop();
+    EXPECT_NE(status, -1) << "the game did not end on a quit signal";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
-    {
-        // Every start-up hook, frame and notification ran on the window's main thread.
-        std::ifstream in(dir / "window.log");
-        const std::string said((std::istreambuf_iterator<char>(in)), {});
-        EXPECT_EQ(said.find("off its main thread"), std::string::npos) << said;
-    }
-    XCloseDisplay(x);
-    kill(xvfb, SIGTERM);
-    WaitExit(xvfb, 5, &status);
 
     // The same moment, headless.
-    const std::string shot = (dir / "headless.png").string();
-    {
-        std::ofstream script(dir / "shot.txt");
-        script << "wait 2.5\nscreenshot " << shot << "\n";
-    }
-    const pid_t headless = Spawn({PICQUIZ_BINARY, "--headless", "--script", (dir / "shot.txt").string(), "--store",
-                                  (dir / "headless.db").string(), "--system-language", "en", "--network", "on"},
-                                 {}, (dir / "headless.log").string());
-    ASSERT_TRUE(WaitExit(headless, 60, &status));
-    ASSERT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
-    const Pixels expected = FromPng(shot);
+    const Pixels expected = Headless(g.dir, "wait 2.5\n", (g.dir / "headless.png").string());
     ASSERT_EQ(expected.w, shown.w);
     ASSERT_EQ(expected.h, shown.h);
-    // The accelerated renderer filters scaled sprites a little differently from the software
-    // one, so the frames agree to within a small difference, not bit for bit.
-    double total = 0;
-    long far = 0;
-    for (std::size_t i = 0; i < shown.rgb.size(); ++i) {
-        const int d = std::abs(int(shown.rgb[i]) - int(expected.rgb[i]));
-        total += d;
-        far += d > 48;
-    }
-    const double mean = total / shown.rgb.size();
-    EXPECT_LT(mean, 2.0) << "see " << dir;
-    EXPECT_LT(double(far) / shown.rgb.size(), 0.01) << "see " << dir;
-    if (!HasFailure()) fs::remove_all(dir);
+    const Difference d = Compare(shown, expected);
+    EXPECT_LT(d.mean, 2.0) << "see " << g.dir;
+    EXPECT_LT(d.far, 0.01) << "see " << g.dir;
+    if (!HasFailure()) fs::remove_all(g.dir);
 }
 
 // Started where there is no display at all, the game says so and ends, instead of running on a
