@@ -128,6 +128,9 @@ std::map<std::string, std::pair<int, int>> expectedSprites() {
     m["slots/empty"] = {80, 96};
     m["ui/panel"] = {128, 128};
     m["ui/button"] = {96, 96};
+    m["ui/control"] = {96, 96};
+    m["ui/tile"] = {128, 128};
+    m["ui/round"] = {128, 128};
     m["ui/key"] = {64, 64};
     m["ui/slot"] = {64, 64};
     m["ui/pill"] = {64, 32};
@@ -201,9 +204,8 @@ TEST_F(ArtPipeline, EverySpriteTheSceneNamesExistsAtItsSize) {
 
 TEST_F(ArtPipeline, TintedSpritesAreWhiteSoColourMultiplyWorks) {
     ASSERT_EQ(build.rc, 0) << build.output;
-    std::vector<std::string> white = {"slots/empty", "ui/panel", "ui/button", "ui/slot", "ui/pill",
+    std::vector<std::string> white = {"ui/panel", "ui/button", "ui/slot", "ui/pill",
                                       "ui/circle", "ui/white", "icons/bubble"};
-    for (char c : std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ27")) white.push_back("slots/" + std::string(1, c));
     for (const std::string& name : white) {
         Png img = sprite(name);
         ASSERT_GT(img.w, 0) << name;
@@ -232,6 +234,61 @@ TEST_F(ArtPipeline, TintedSpritesAreWhiteSoColourMultiplyWorks) {
     }
     EXPECT_GT(shadow.at(64, 64).a, shadow.at(64, 20).a);
     EXPECT_GT(shadow.at(64, 20).a, shadow.at(64, 2).a) << "the shadow must fade towards its edge";
+}
+
+// A slot's letter is white inside, so the board's tint gives its colour, and wears a dark rim all
+// round that stays dark under any tint; the empty slot's bar has a colour of its own.
+TEST_F(ArtPipeline, SlotLettersAreWhiteInsideADarkRim) {
+    ASSERT_EQ(build.rc, 0) << build.output;
+    for (char c : std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ27")) {
+        const std::string name = "slots/" + std::string(1, c);
+        Png img = sprite(name);
+        int whiteInside = 0, dark = 0, between = 0;
+        for (int y = 0; y < img.h; ++y)
+            for (int x = 0; x < img.w; ++x) {
+                const Rgba& p = img.at(x, y);
+                if (p.a < 250) continue;
+                if (std::min({p.r, p.g, p.b}) >= 240) {
+                    ++whiteInside;
+                    // No white ink reaches the clear background without the rim between.
+                    for (int dy = -2; dy <= 2; ++dy)
+                        for (int dx = -2; dx <= 2; ++dx) {
+                            const int sx = x + dx, sy = y + dy;
+                            ASSERT_TRUE(sx >= 0 && sy >= 0 && sx < img.w && sy < img.h) << name << " ink at the edge";
+                            ASSERT_GT(img.at(sx, sy).a, 200) << name << " white ink without a rim at " << x << "," << y;
+                        }
+                } else if (std::max({p.r, p.g, p.b}) <= 90) {
+                    ++dark;
+                } else {
+                    ++between;   // the soft edge where the ink meets its rim
+                }
+            }
+        EXPECT_GT(whiteInside, 150) << name;
+        EXPECT_GT(dark, 150) << name;
+        EXPECT_LT(between, dark) << name << ": the rim is mostly a blur";
+    }
+    Png empty = sprite("slots/empty");
+    int bar = 0;
+    for (const Rgba& p : empty.px)
+        if (p.a > 200) {
+            ++bar;
+            ASSERT_LE(std::max({p.r, p.g, p.b}), 120) << "the empty slot's bar must show on a white tray";
+        }
+    EXPECT_GT(bar, 100);
+}
+
+// A control's sprite has a grey rim just inside its edge, darker than its white face.
+TEST_F(ArtPipeline, ControlSpritesHaveARimInsideTheEdge) {
+    ASSERT_EQ(build.rc, 0) << build.output;
+    for (const char* name : {"ui/control", "ui/tile", "ui/round", "ui/key"}) {
+        Png img = sprite(name);
+        const int x = img.w / 2;
+        EXPECT_GE(img.at(x, img.h / 3).r, 240) << name << " face";
+        EXPECT_LE(img.at(x, 1).r, 130) << name << " rim at the top";
+        EXPECT_LE(img.at(1, img.h / 2).r, 130) << name << " rim on the left";
+        EXPECT_GT(img.at(1, img.h / 2).a, 240) << name;
+        EXPECT_GE(img.at(8, img.h / 2).r, 200) << name << " the rim is thin";
+    }
 }
 
 TEST_F(ArtPipeline, KeyFacesAreSlateLettersOnOneBaseline) {
