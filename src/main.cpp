@@ -20,7 +20,7 @@ int Usage() {
     std::fprintf(stderr,
                  "usage: picquiz [--headless --script FILE|-] [--store FILE] [--assets DIR] [--scene FILE] [--config FILE]\n"
                  "               [--system-language CODE] [--network on|off] [--window WxH]\n"
-                 "               [--screen WxH[@RATIO] [--insets T,R,B,L]]\n");
+                 "               [--screen WxH[@RATIO] [--insets T,R,B,L]] [--frames exact|jitter:SEED]\n");
     return 2;
 }
 
@@ -30,7 +30,7 @@ int main(int argc, char** argv) {
     GameOptions options;
     options.assets = DefaultAssetsDir(argv[0]);
     bool headless = false;
-    std::string script, language, network, size, screen, insets;
+    std::string script, language, network, size, screen, insets, frames;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](std::string& out) {
@@ -47,6 +47,7 @@ int main(int argc, char** argv) {
         else if (a == "--config") ok = value(options.config);
         else if (a == "--system-language") ok = value(language);
         else if (a == "--network") ok = value(network) && (network == "on" || network == "off");
+        else if (a == "--frames") ok = value(frames);
         else if (a == "--window") ok = value(size) && size.find('x') != std::string::npos;
         else if (a == "--screen") ok = value(screen);
         else if (a == "--insets") ok = value(insets);
@@ -84,6 +85,7 @@ int main(int argc, char** argv) {
                 return 2;
             }
         }
+        if (!frames.empty() && !driver.SetFrames(frames)) return Usage();
         if (script.empty() || script == "-") {
             status = driver.Run(std::cin, std::cerr);
         } else {
