@@ -334,6 +334,21 @@ TEST(Window, WithoutADisplayTheGameSaysSoAndEnds) {
 
 namespace {
 
+// Ends the processes a test started when it leaves early (a failed assertion), so that no game
+// or X server outlives it; those that already ended are left alone.
+struct Reaper {
+    std::vector<pid_t> pids;
+    ~Reaper() {
+        for (pid_t p : pids) {
+            int status = 0;
+            if (waitpid(p, &status, WNOHANG) == 0) {
+                kill(p, SIGKILL);
+                waitpid(p, &status, 0);
+            }
+        }
+    }
+};
+
 // The frame log's times (seconds since the game started), one for each frame presented.
 std::vector<double> FrameTimes(const std::string& log) {
     std::ifstream in(log);
@@ -383,6 +398,8 @@ TEST(Window, MovementsAfterAnAnswerAreDrawnAtTheDisplaysRateAndStillnessDrawsNot
     fs::create_directories(dir);
     const std::string display = ":" + std::to_string(300 + getpid() % 200);
     const pid_t xvfb = Spawn({"/usr/bin/Xvfb", display, "-screen", "0", "800x1000x24", "-nolisten", "tcp"}, {}, (dir / "xvfb.log").string());
+    Reaper reaper;
+    reaper.pids.push_back(xvfb);
     Display* x = nullptr;
     for (int i = 0; i < 200 && !x; ++i) {
         x = XOpenDisplay(display.c_str());
@@ -396,6 +413,7 @@ TEST(Window, MovementsAfterAnAnswerAreDrawnAtTheDisplaysRateAndStillnessDrawsNot
     const pid_t game = Spawn({PICQUIZ_BINARY, "--window", "360x640", "--store", (dir / "pace.db").string(), "--system-language", "en",
                               "--network", "on"},
                              {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0", "PICQUIZ_FRAME_LOG=1"}, log);
+    reaper.pids.push_back(game);
     Window w = 0;
     for (int i = 0; i < 500 && !w; ++i) {
         w = FindByName(x, DefaultRootWindow(x), "Picture Quiz");
@@ -536,6 +554,8 @@ TEST(Window, EveryScreenOfTheTableLooksAsTheHeadlessDriverDrawsIt) {
     fs::create_directories(dir);
     const std::string display = ":" + std::to_string(500 + getpid() % 200);
     const pid_t xvfb = Spawn({"/usr/bin/Xvfb", display, "-screen", "0", "2100x3300x24", "-nolisten", "tcp"}, {}, (dir / "xvfb.log").string());
+    Reaper reaper;
+    reaper.pids.push_back(xvfb);
     Display* x = nullptr;
     for (int i = 0; i < 200 && !x; ++i) {
         x = XOpenDisplay(display.c_str());
@@ -567,6 +587,7 @@ TEST(Window, EveryScreenOfTheTableLooksAsTheHeadlessDriverDrawsIt) {
         const pid_t game = Spawn({PICQUIZ_BINARY, "--window", size, "--store", (shots / "window.db").string(), "--system-language", "en",
                                   "--network", "on"},
                                  {"DISPLAY=" + display, "SDL_AUDIODRIVER=dummy", "ASAN_OPTIONS=detect_leaks=0"}, (shots / "window.log").string());
+        reaper.pids.push_back(game);
         Window w = 0;
         for (int i = 0; i < 500 && !w; ++i) {
             w = FindByName(x, DefaultRootWindow(x), "Picture Quiz");
