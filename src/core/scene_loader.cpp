@@ -5,6 +5,8 @@
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/engine.h"
 
@@ -236,8 +238,13 @@ private:
         auto owned = std::make_unique<Node>(j["name"].get<std::string>());
         Node& n = parent.AddChild(std::move(owned));
         const std::string path = n.Path();
-        for (const auto& c : parent.Children())
-            if (c.get() != &n && c->name == n.name) throw SceneError{file, path, "two nodes with this path"};
+        // The names each parent has taken so far: comparing with every sibling instead made a
+        // grid of thousands of cards start in time that grew with the square of their number.
+        auto [taken, first] = siblingNames_.try_emplace(&parent);
+        if (first)
+            for (const auto& c : parent.Children())
+                if (c.get() != &n) taken->second.insert(c->name);
+        if (!taken->second.insert(n.name).second) throw SceneError{file, path, "two nodes with this path"};
         OnlyKeys(j, {"name", "active", "x", "y", "scale", "rotation", "width", "height", "image", "text", "button", "scroll", "components",
                      "children", "comment"},
                  file, path, "node");
@@ -373,6 +380,7 @@ private:
     std::map<std::string, std::shared_ptr<const json>> templates_;
     std::vector<PendingController> pending_;
     std::vector<PendingBinding> bindings_;
+    std::unordered_map<const Node*, std::unordered_set<std::string>> siblingNames_;
 };
 
 }  // namespace
