@@ -211,6 +211,7 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
         const double dt = slept ? std::min(elapsed, kLongestSleepMs / 1000.0 + kMaxStep) : std::min(kMaxStep, elapsed);
         last = now;
         engine.Tick(dt);
+        audio.Rest(engine.Now());
         if (dirty || engine.Worked()) {
             lastFrame = SDL_GetPerformanceCounter();
             renderer->Draw(engine.Root(), FitCanvas(target));
