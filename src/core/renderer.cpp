@@ -27,10 +27,6 @@ Renderer::Renderer(SDL_Renderer* target, std::string assetsRoot, std::string fon
 }
 
 Renderer::~Renderer() {
-    for (auto& [k, t] : sprites_) {
-        if (t.texture) SDL_DestroyTexture(t.texture);
-        if (t.stretch) SDL_DestroyTexture(t.stretch);
-    }
     for (auto& [k, t] : texts_)
         if (t.texture) SDL_DestroyTexture(t.texture);
     for (auto& [k, f] : fonts_)
@@ -48,15 +44,6 @@ SDL_Texture* Renderer::White() {
     SDL_FreeSurface(s);
     if (white_) SDL_SetTextureBlendMode(white_, SDL_BLENDMODE_BLEND);
     return white_;
-}
-
-bool Renderer::LoadedSprite::Flat(const std::vector<unsigned char>& same, int from, int to) const {
-    if (from < 0 || to - 1 > static_cast<int>(same.size()) || to - from < 2) return false;
-    // The pairs at the band's two ends may differ by a step too small to see (a shadow's blur
-    // reaching one pixel into the band); inside, the pixels must be equal, so no gradient passes.
-    for (int i = from; i + 1 < to; ++i)
-        if (same[i] < ((i == from || i + 2 == to) ? 1 : 2)) return false;
-    return true;
 }
 
 void Renderer::Analyse(LoadedSprite& sprite, SDL_Surface* s) {
@@ -94,10 +81,10 @@ void Renderer::Analyse(LoadedSprite& sprite, SDL_Surface* s) {
     }
 }
 
-const Renderer::LoadedSprite* Renderer::SpriteTexture(const std::string& name, bool sliced) {
-    auto it = sprites_.find(name);
-    if (it != sprites_.end() && (!sliced || it->second.analysed || !it->second.texture)) return &it->second;
-    LoadedSprite& sprite = sprites_[name];
+const LoadedSprite* Renderer::SpriteTexture(const std::string& name, bool sliced) {
+    LoadedSprite& sprite = sprites_.Use(name, frame_);
+    if (sprite.texture && (!sliced || sprite.analysed)) return &sprite;
+    if (!sprite.texture && sprite.analysed) return &sprite;   // could not be read: said once
     const std::string file = SpriteFile(assetsRoot_, name);
     std::string error;
     SDL_Surface* s = decoded_.Take(name);
@@ -138,6 +125,7 @@ void Renderer::Draw(const Node& root, const Viewport& v) {
     ++frame_;
     DrawNode(root, v, nullptr);
     decoded_.Clear();
+    sprites_.Trim(frame_);
     // Texts that have not been drawn for a while changed or left the screen: let them go, and
     // the least recently drawn first while the cache holds more than its share of pixels.
     long pixels = 0;

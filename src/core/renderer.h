@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "core/node.h"
+#include "core/sprite_cache.h"
 #include "core/sprite_prefetch.h"
 
 struct SDL_Renderer;
@@ -38,6 +39,8 @@ public:
     void Adopt(DecodedSprites sprites) { decoded_ = std::move(sprites); }
     SDL_Renderer* Target() const { return target_; }
     std::size_t CachedTexts() const { return texts_.size(); }
+    const SpriteCache& Sprites() const { return sprites_; }
+    void SetSpriteBudget(std::size_t bytes) { sprites_.SetBudget(bytes); }   // for tests and benchmarks
 
 private:
     // A text's look: the cache keys by it, so a label shown again (a panel sliding back in)
@@ -74,20 +77,6 @@ private:
     static constexpr unsigned long kTextFrames = 600;
     static constexpr long kTextPixels = 2'000'000;
 
-    struct LoadedSprite {
-        SDL_Texture* texture = nullptr;     // filtered linearly
-        int w = 0, h = 0;
-        // For the software renderer, a twin filtered by nearest pixel, for the bands of a
-        // 9-slice sprite that stretch: where the stretched columns (rows) are alike, both
-        // filters give the same pixels, and the nearest one blits in one pass instead of
-        // through a scaled copy. With any renderer, a middle of one colour is a fill.
-        SDL_Texture* stretch = nullptr;
-        std::vector<unsigned char> sameColumn, sameRow;   // 2: column x is column x + 1; 1: nearly
-        std::vector<unsigned> diagonal;                   // the pixel (i, i) as 0xAARRGGBB
-        bool analysed = false;
-        bool Flat(const std::vector<unsigned char>& same, int from, int to) const;   // [from, to) alike
-    };
-
     void DrawNode(const Node& n, const Viewport& v, const struct SDL_Rect* clip);
     void DrawContent(const Node& content, const Viewport& v, const struct SDL_Rect* clip);
     void DrawImage(const Node& n, const Viewport& v);
@@ -102,7 +91,7 @@ private:
     SDL_Texture* white_ = nullptr;
     std::string assetsRoot_, fontDir_;
     bool software_ = false;
-    std::map<std::string, LoadedSprite> sprites_;
+    SpriteCache sprites_;
     DecodedSprites decoded_;
     struct Solid {
         SDL_Texture* texture;

@@ -1,0 +1,54 @@
+// The renderer's sprites: each picture file made into a texture once and kept while it is
+// drawn. Past a budget of bytes, the pictures that the last frames did not draw (a level grid's
+// cards scrolled away, a closed panel) are let go, least recently drawn first, and are read
+// again when they come back into view.
+#pragma once
+
+#include <cstddef>
+#include <map>
+#include <string>
+#include <vector>
+
+struct SDL_Texture;
+
+struct LoadedSprite {
+    SDL_Texture* texture = nullptr;     // filtered linearly
+    int w = 0, h = 0;
+    // For the software renderer, a twin filtered by nearest pixel, for the bands of a 9-slice
+    // sprite that stretch: where the stretched columns (rows) are alike, both filters give the
+    // same pixels, and the nearest one blits in one pass instead of through a scaled copy. With
+    // any renderer, a middle of one colour is a fill.
+    SDL_Texture* stretch = nullptr;
+    std::vector<unsigned char> sameColumn, sameRow;   // 2: column x is column x + 1; 1: nearly
+    std::vector<unsigned> diagonal;                   // the pixel (i, i) as 0xAARRGGBB
+    bool analysed = false;
+    unsigned long lastFrame = 0;                      // the last frame that drew it
+    bool Flat(const std::vector<unsigned char>& same, int from, int to) const;   // [from, to) alike
+    std::size_t Bytes() const;                        // what its textures hold
+};
+
+class SpriteCache {
+public:
+    explicit SpriteCache(std::size_t budgetBytes = kDefaultBudget) : budget_(budgetBytes) {}
+    ~SpriteCache();
+    SpriteCache(const SpriteCache&) = delete;
+    SpriteCache& operator=(const SpriteCache&) = delete;
+
+    // The sprite of that name, kept or made empty, marked as drawn in `frame`.
+    LoadedSprite& Use(const std::string& name, unsigned long frame);
+    // Lets go of the least recently drawn sprites, never one drawn in `frame`, until what is
+    // kept fits the budget.
+    void Trim(unsigned long frame);
+    std::size_t Bytes() const;          // what the kept textures hold
+    std::size_t Count() const { return sprites_.size(); }
+    bool Holds(const std::string& name) const { return sprites_.count(name) > 0; }
+    void SetBudget(std::size_t bytes) { budget_ = bytes; }
+
+    // A screen's sprites and a few panels' more; the level pictures (0.7 MB each, 24 in view on
+    // the level grid) come and go within it.
+    static constexpr std::size_t kDefaultBudget = 24u << 20;
+
+private:
+    std::size_t budget_;
+    std::map<std::string, LoadedSprite> sprites_;
+};
