@@ -91,7 +91,8 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
     const bool software = SoftwareRenderer();
     // Otherwise SDL puts the software renderer's frames on the screen through OpenGL.
     if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // One line on standard output for each frame presented: what the benchmarks count.
+    // One line on standard output for each frame presented: "frame N SECONDS MS", what the
+    // benchmarks count, MS being the frame's own work.
     const char* frameLog = std::getenv("PICQUIZ_FRAME_LOG");
     const bool logFrames = frameLog && *frameLog && std::string(frameLog) != "0";
     std::signal(SIGTERM, OnQuitSignal);
@@ -116,6 +117,12 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
     SdlApplication app;
     Platform platform{&audio, &vibration, &net, language.empty() ? static_cast<SystemLanguage*>(&localeLanguage) : &fixedLanguage,
                       &storeApp, &app};
+    // The game takes no typed text (its keyboard is on the screen), so X11's input method needs
+    // no compose table; reading the locale's one was 16-18 ms of SDL_Init. Set before the thread
+    // starts (the environment is not for writing beside readers) and taken back once it is done,
+    // so that programs the game opens (a store page's browser) get the player's own.
+    const bool composeGiven = std::getenv("XCOMPOSEFILE") != nullptr;
+    if (!composeGiven) setenv("XCOMPOSEFILE", "/dev/null", 1);
     // Joined before anything below uses the game; on an early return the future's end waits for it.
     std::future<Prepared> preparing = std::async(std::launch::async, Prepare, std::cref(options), std::cref(types), platform);
 
@@ -157,6 +164,7 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
     SDL_SetRenderDrawBlendMode(target, SDL_BLENDMODE_BLEND);
 
     Prepared prepared = preparing.get();
+    if (!composeGiven) unsetenv("XCOMPOSEFILE");
     std::unique_ptr<Game> game = std::move(prepared.game);
     if (!game) {
         std::fprintf(stderr, "picquiz: %s\n", prepared.error.c_str());
@@ -196,6 +204,7 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
             if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
         }
         const Viewport v = FitCanvas(target);
+        const Uint64 passStart = SDL_GetPerformanceCounter();
         while (SDL_PollEvent(&e)) {
             dirty = true;
             switch (e.type) {
@@ -216,6 +225,8 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
             lastFrame = SDL_GetPerformanceCounter();
             renderer->Draw(engine.Root(), FitCanvas(target));
             SDL_RenderPresent(target);
+            // The frame's own work: its events (a tap's handler), the update, the drawing and the present.
+            const double workMs = (SDL_GetPerformanceCounter() - passStart) * 1000.0 / freq;
             dirty = false;
             if (!devicesOpen) {
                 // After the first frame, not before it: the player sees the game while the
@@ -225,7 +236,7 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
                 devicesOpen = true;
             }
             if (logFrames) {
-                std::printf("frame %lu %.3f\n", ++frames, SDL_GetTicks64() / 1000.0);
+                std::printf("frame %lu %.3f %.2f\n", ++frames, SDL_GetTicks64() / 1000.0, workMs);
                 std::fflush(stdout);
             }
         }
