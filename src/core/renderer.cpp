@@ -81,8 +81,15 @@ void Renderer::Analyse(LoadedSprite& sprite, SDL_Surface* s) {
     }
 }
 
-const LoadedSprite* Renderer::SpriteTexture(const std::string& name, bool sliced) {
-    LoadedSprite& sprite = sprites_.Use(name, frame_);
+const LoadedSprite* Renderer::SpriteTexture(const std::string& name, bool sliced, float drawW, float drawH) {
+    // A 9-slice sprite's pieces are cut in its own pixels: it is always kept whole.
+    const int halvings = sliced ? 0 : sprites_.Halvings(name, assetsRoot_, drawW, drawH);
+    const std::string* key = &name;
+    if (halvings > 0) {
+        spriteKey_.assign(name).append(1, '@').append(1, static_cast<char>('0' + halvings));
+        key = &spriteKey_;
+    }
+    LoadedSprite& sprite = sprites_.Use(*key, frame_);
     if (sprite.texture && (!sliced || sprite.analysed)) return &sprite;
     if (!sprite.texture && sprite.analysed) return &sprite;   // could not be read: said once
     const std::string file = SpriteFile(assetsRoot_, name);
@@ -90,12 +97,18 @@ const LoadedSprite* Renderer::SpriteTexture(const std::string& name, bool sliced
     SDL_Surface* s = decoded_.Take(name);
     if (!s) s = LoadPng(file, error);
     if (s && !sprite.texture) {
+        sprite.w = s->w;
+        sprite.h = s->h;
+        sprite.halved = 0;
+        if (halvings > 0)
+            if (SDL_Surface* half = Halve(s, halvings)) {
+                s = half;
+                sprite.halved = halvings;
+            }
         sprite.texture = SDL_CreateTextureFromSurface(target_, s);
         if (sprite.texture) {
             SDL_SetTextureBlendMode(sprite.texture, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(sprite.texture, SDL_ScaleModeLinear);
-            sprite.w = s->w;
-            sprite.h = s->h;
         }
     }
     if (s && sliced) Analyse(sprite, s);
@@ -151,6 +164,13 @@ void Renderer::Draw(const Node& root, const Viewport& v) {
 }
 
 namespace {
+
+// Whether something centred at c, reaching half × half pixels from it, lies wholly off the
+// output: then it is neither drawn nor read, so a panel sliding in from the side reads its
+// pictures and makes its texts a few at a time, as they come into view, not all in its first frame.
+bool OffOutput(const SDL_FPoint& c, float halfW, float halfH, const Viewport& v) {
+    return c.x + halfW < 0 || c.x - halfW > v.outputWidth || c.y + halfH < 0 || c.y - halfH > v.outputHeight;
+}
 
 // Whether a rectangle of output pixels meets the clip, with a margin of half its size on every
 // side for parts that reach a little beyond their item.
@@ -261,13 +281,15 @@ void Renderer::DrawImage(const Node& n, const Viewport& v) {
     const SDL_FPoint centre = ToOutput(v, c);
     const float angle = -n.WorldRotation();   // SDL turns clockwise
     const bool upright = std::fabs(angle) < 0.01f;
+    const float reach = upright ? 0 : std::hypot(w, h) / 2;
+    if (OffOutput(centre, upright ? w / 2 : reach, upright ? h / 2 : reach, v)) return;
     if (im.sprite.empty() && upright) {
         // A plain rectangle is a fill: no texture to stretch over it.
         Fill({centre.x - w / 2, centre.y - h / 2, w, h}, Byte(im.color.r), Byte(im.color.g), Byte(im.color.b), Byte(im.color.a), v);
         return;
     }
     const bool sliced = im.slice > 0 && !im.sprite.empty() && upright;
-    const LoadedSprite* sprite = im.sprite.empty() ? nullptr : SpriteTexture(im.sprite.name, sliced);
+    const LoadedSprite* sprite = im.sprite.empty() ? nullptr : SpriteTexture(im.sprite.name, sliced, w, h);
     SDL_Texture* tex = sprite ? sprite->texture : White();
     if (!tex) return;
     const int tw = sprite ? sprite->w : 4, th = sprite ? sprite->h : 4;
@@ -325,6 +347,13 @@ void Renderer::DrawText(const Node& n, const Viewport& v) {
     if (t.value.empty() || t.color.a <= 0) return;
     const int px = std::max(1, static_cast<int>(std::lround(t.fontSize * v.scale)));
     const int wrapPx = t.wrap ? std::max(1, static_cast<int>(n.width * v.scale)) : 0;
+    {
+        // The box and as much again (a text may spill out of its box, a line that does not wrap
+        // by up to half its length in font pixels on each side).
+        const float s = n.WorldScale();
+        const float spill = t.wrap ? 0 : static_cast<float>(px) * static_cast<float>(t.value.size()) / 2;
+        if (OffOutput(ToOutput(v, n.WorldPosition()), n.width * s * v.scale + spill, n.height * s * v.scale + px, v)) return;
+    }
     const TextLook look{t.value, px, t.bold, wrapPx, static_cast<int>(t.align)};
     auto found = texts_.find(look);
     if (found == texts_.end()) found = texts_.emplace(TextKey{t.value, px, t.bold, wrapPx, static_cast<int>(t.align)}, CachedText{}).first;

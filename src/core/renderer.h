@@ -81,7 +81,9 @@ private:
     void DrawContent(const Node& content, const Viewport& v, const struct SDL_Rect* clip);
     void DrawImage(const Node& n, const Viewport& v);
     void DrawText(const Node& n, const Viewport& v);
-    const LoadedSprite* SpriteTexture(const std::string& name, bool sliced);
+    // The sprite's texture for drawing at drawW × drawH output pixels (halved where that is
+    // at most half the picture); a 9-slice one also analysed for its bands.
+    const LoadedSprite* SpriteTexture(const std::string& name, bool sliced, float drawW, float drawH);
     void Analyse(LoadedSprite& sprite, SDL_Surface* pixels);
     TTF_Font* Font(int px, bool bold);
     SDL_Texture* White();   // a plain rectangle that is turned, made when first needed
@@ -92,6 +94,7 @@ private:
     std::string assetsRoot_, fontDir_;
     bool software_ = false;
     SpriteCache sprites_;
+    std::string spriteKey_;   // a halved sprite's cache key, made without allocating
     DecodedSprites decoded_;
     struct Solid {
         SDL_Texture* texture;

@@ -4,6 +4,9 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <cstdio>
+
+#include "core/sprite_prefetch.h"
 
 bool LoadedSprite::Flat(const std::vector<unsigned char>& same, int from, int to) const {
     if (from < 0 || to - 1 > static_cast<int>(same.size()) || to - from < 2) return false;
@@ -15,7 +18,7 @@ bool LoadedSprite::Flat(const std::vector<unsigned char>& same, int from, int to
 }
 
 std::size_t LoadedSprite::Bytes() const {
-    const std::size_t picture = static_cast<std::size_t>(w) * static_cast<std::size_t>(h) * 4;
+    const std::size_t picture = static_cast<std::size_t>(w >> halved) * static_cast<std::size_t>(h >> halved) * 4;
     return (texture ? picture : 0) + (stretch ? picture : 0) + sameColumn.size() + sameRow.size() + diagonal.size() * sizeof(unsigned);
 }
 
@@ -52,4 +55,46 @@ void SpriteCache::Trim(unsigned long frame) {
         if (it->second.stretch) SDL_DestroyTexture(it->second.stretch);
         sprites_.erase(it);
     }
+}
+
+namespace {
+
+// A PNG's size from its header: the signature, then the IHDR chunk with width and height.
+std::pair<int, int> PngSize(const std::string& file) {
+    unsigned char head[24];
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    if (!f) return {0, 0};
+    const bool read = std::fread(head, 1, sizeof head, f) == sizeof head;
+    std::fclose(f);
+    if (!read || head[1] != 'P' || head[2] != 'N' || head[3] != 'G' || head[12] != 'I' || head[13] != 'H') return {0, 0};
+    const auto be = [&](int at) { return int(head[at]) << 24 | int(head[at + 1]) << 16 | int(head[at + 2]) << 8 | int(head[at + 3]); };
+    return {be(16), be(20)};
+}
+
+}  // namespace
+
+int SpriteCache::Halvings(const std::string& name, const std::string& assetsRoot, float drawW, float drawH) {
+    auto it = sizes_.find(name);
+    if (it == sizes_.end()) it = sizes_.emplace(name, PngSize(SpriteFile(assetsRoot, name))).first;
+    const auto [w, h] = it->second;
+    int times = 0;
+    while (times < kMostHalvings && (w >> (times + 1)) >= drawW && (h >> (times + 1)) >= drawH && (w >> (times + 1)) > 0) ++times;
+    return times;
+}
+
+SDL_Surface* Halve(SDL_Surface* picture, int times) {
+    SDL_Surface* at = picture;
+    for (int i = 0; i < times; ++i) {
+        SDL_Surface* half = SDL_CreateRGBSurfaceWithFormat(0, std::max(1, at->w / 2), std::max(1, at->h / 2), 32, at->format->format);
+        // At exactly half, each linear sample falls between four pixels: their average.
+        if (!half || SDL_SoftStretchLinear(at, nullptr, half, nullptr) < 0) {
+            if (half) SDL_FreeSurface(half);
+            if (at != picture) SDL_FreeSurface(at);
+            return nullptr;
+        }
+        if (at != picture) SDL_FreeSurface(at);
+        at = half;
+    }
+    if (at != picture) SDL_FreeSurface(picture);
+    return at;
 }

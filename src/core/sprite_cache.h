@@ -1,7 +1,9 @@
 // The renderer's sprites: each picture file made into a texture once and kept while it is
 // drawn. Past a budget of bytes, the pictures that the last frames did not draw (a level grid's
 // cards scrolled away, a closed panel) are let go, least recently drawn first, and are read
-// again when they come back into view.
+// again when they come back into view. A picture drawn at half its size or less is kept halved
+// (once or more) instead: the level grid shows its 420-pixel pictures at 136, where the whole
+// picture costs four times the memory and the copy four times the pixels, for nothing seen.
 #pragma once
 
 #include <cstddef>
@@ -13,7 +15,8 @@ struct SDL_Texture;
 
 struct LoadedSprite {
     SDL_Texture* texture = nullptr;     // filtered linearly
-    int w = 0, h = 0;
+    int w = 0, h = 0;                   // the picture's size in its file
+    int halved = 0;                     // the texture is the picture halved this many times
     // For the software renderer, a twin filtered by nearest pixel, for the bands of a 9-slice
     // sprite that stretch: where the stretched columns (rows) are alike, both filters give the
     // same pixels, and the nearest one blits in one pass instead of through a scaled copy. With
@@ -43,6 +46,10 @@ public:
     std::size_t Count() const { return sprites_.size(); }
     bool Holds(const std::string& name) const { return sprites_.count(name) > 0; }
     void SetBudget(std::size_t bytes) { budget_ = bytes; }
+    // How many times to halve the sprite `name` when drawn at drawW × drawH output pixels: as
+    // often as it stays at least as large as drawn. Its size comes from its file's header, read once.
+    int Halvings(const std::string& name, const std::string& assetsRoot, float drawW, float drawH);
+    static constexpr int kMostHalvings = 3;
 
     // A screen's sprites and a few panels' more; the level pictures (0.7 MB each, 24 in view on
     // the level grid) come and go within it.
@@ -51,4 +58,9 @@ public:
 private:
     std::size_t budget_;
     std::map<std::string, LoadedSprite> sprites_;
+    std::map<std::string, std::pair<int, int>> sizes_;   // by sprite name; {0, 0}: unreadable
 };
+
+// The picture halved `times` times, each halving an average of 2 × 2 pixels; the surface given
+// is freed. Null (and the given surface kept) if SDL cannot make one.
+struct SDL_Surface* Halve(struct SDL_Surface* picture, int times);
