@@ -197,3 +197,53 @@ TEST(SpriteBudget, APictureOffTheOutputIsNotRead) {
 }
 
 }  // namespace
+
+namespace {
+
+// A scroll view 400 units tall with a column of items 170 units apart, each a level picture:
+// those in view are drawn, the next two beyond its edge are read ahead and taken by the frame
+// that brings them in, those farther away are not read at all.
+TEST(SpriteBudget, AScrollViewsNextItemsAreReadAhead) {
+    SDL_Surface* surface = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_ARGB8888);
+    ASSERT_TRUE(surface);
+    SDL_Renderer* target = SDL_CreateSoftwareRenderer(surface);
+    ASSERT_TRUE(target);
+    {
+        Renderer renderer(target, AssetsDir(), "/usr/share/fonts/truetype/dejavu");
+        Node root("Root");
+        Node& view = root.AddChild(std::make_unique<Node>("View"));
+        view.position = {310, 590};
+        view.width = 720;
+        view.height = 400;
+        Node& content = view.AddChild(std::make_unique<Node>("Content"));
+        view.scroll = ScrollView{&content};
+        for (int i = 0; i < 8; ++i) {
+            Node& item = content.AddChild(std::make_unique<Node>("Item" + std::to_string(i)));
+            item.position = {0, 115 - 170.0f * i};
+            item.width = item.height = 170;
+            item.image = Image{};
+            item.image->sprite.name = "pictures/p1_" + std::to_string(i % 4);
+            if (i >= 4) item.image->sprite.name = "pictures/p2_" + std::to_string(i % 4);
+        }
+        const auto key = [](int i) { return std::string(i < 4 ? "pictures/p1_" : "pictures/p2_") + std::to_string(i % 4) + "@1"; };
+        renderer.Draw(root, Viewport{});
+        // Items 0 to 2 meet the view (with half an item's margin) and are drawn; 3 and 4 lie
+        // within two items beyond that and are read ahead; 5 and on are farther.
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_EQ(renderer.Sprites().Holds(key(i)), i <= 2) << key(i);
+            EXPECT_EQ(renderer.Sprites().Prefetching(key(i)), i == 3 || i == 4) << key(i);
+        }
+        // Scrolled by two items: 3 and 4 come into view, taken as read ahead, and 5 and 6 are
+        // asked for.
+        content.position.y += 340;
+        renderer.Draw(root, Viewport{});
+        for (int i = 0; i < 8; ++i) {
+            EXPECT_EQ(renderer.Sprites().Holds(key(i)), i <= 4) << key(i);
+            EXPECT_EQ(renderer.Sprites().Prefetching(key(i)), i == 5 || i == 6) << key(i);
+        }
+    }
+    SDL_DestroyRenderer(target);
+    SDL_FreeSurface(surface);
+}
+
+}  // namespace

@@ -94,17 +94,27 @@ const LoadedSprite* Renderer::SpriteTexture(const std::string& name, bool sliced
     if (!sprite.texture && sprite.analysed) return &sprite;   // could not be read: said once
     const std::string file = SpriteFile(assetsRoot_, name);
     std::string error;
-    SDL_Surface* s = decoded_.Take(name);
-    if (!s) s = LoadPng(file, error);
-    if (s && !sprite.texture) {
+    SDL_Surface* s = nullptr;
+    if (!sliced && (s = sprites_.TakePrefetched(*key))) {
+        // Read ahead, and halved already.
+        const auto [w, h] = sprites_.Size(name);
+        sprite.w = w;
+        sprite.h = h;
+        sprite.halved = halvings;
+    } else {
+        s = decoded_.Take(name);
+        if (!s) s = LoadPng(file, error);
+    }
+    if (s && !sprite.texture && sprite.halved == 0) {
         sprite.w = s->w;
         sprite.h = s->h;
-        sprite.halved = 0;
         if (halvings > 0)
             if (SDL_Surface* half = Halve(s, halvings)) {
                 s = half;
                 sprite.halved = halvings;
             }
+    }
+    if (s && !sprite.texture) {
         sprite.texture = SDL_CreateTextureFromSurface(target_, s);
         if (sprite.texture) {
             SDL_SetTextureBlendMode(sprite.texture, SDL_BLENDMODE_BLEND);
@@ -266,9 +276,28 @@ void Renderer::DrawContent(const Node& content, const Viewport& v, const SDL_Rec
         const float s = item->WorldScale();
         const SDL_FPoint tl = ToOutput(v, {c.x - item->width * s / 2, c.y + item->height * s / 2});
         const SDL_FRect r{tl.x, tl.y, item->width * s * v.scale, item->height * s * v.scale};
-        if (clip && !MeetsClip(r, *clip)) continue;
+        if (clip && !MeetsClip(r, *clip)) {
+            if (MeetsClip({r.x - r.w, r.y - r.h, 3 * r.w, 3 * r.h}, *clip)) Prefetch(*item, v);
+            continue;
+        }
         DrawNode(*item, v, clip);
     }
+}
+
+void Renderer::Prefetch(const Node& n, const Viewport& v) {
+    if (!n.active || n.scale == 0) return;
+    if (n.image && !n.image->sprite.empty() && n.image->slice == 0 && n.image->color.a > 0) {
+        const float s = n.WorldScale();
+        const std::string& name = n.image->sprite.name;
+        const int halvings = sprites_.Halvings(name, assetsRoot_, n.width * s * v.scale, n.height * s * v.scale);
+        const std::string* key = &name;
+        if (halvings > 0) {
+            spriteKey_.assign(name).append(1, '@').append(1, static_cast<char>('0' + halvings));
+            key = &spriteKey_;
+        }
+        sprites_.Prefetch(*key, name, assetsRoot_, halvings, frame_);
+    }
+    for (const auto& c : n.Children()) Prefetch(*c, v);
 }
 
 void Renderer::DrawImage(const Node& n, const Viewport& v) {

@@ -79,6 +79,7 @@ private:
 
     void DrawNode(const Node& n, const Viewport& v, const struct SDL_Rect* clip);
     void DrawContent(const Node& content, const Viewport& v, const struct SDL_Rect* clip);
+    void Prefetch(const Node& n, const Viewport& v);   // the node's pictures read ahead, on threads
     void DrawImage(const Node& n, const Viewport& v);
     void DrawText(const Node& n, const Viewport& v);
     // The sprite's texture for drawing at drawW × drawH output pixels (halved where that is

@@ -4,8 +4,10 @@
 #include <SDL.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 
+#include "core/png_file.h"
 #include "core/sprite_prefetch.h"
 
 bool LoadedSprite::Flat(const std::vector<unsigned char>& same, int from, int to) const {
@@ -23,6 +25,8 @@ std::size_t LoadedSprite::Bytes() const {
 }
 
 SpriteCache::~SpriteCache() {
+    for (auto& [k, a] : prefetching_)
+        if (SDL_Surface* s = a.picture.get()) SDL_FreeSurface(s);
     for (auto& [k, s] : sprites_) {
         if (s.texture) SDL_DestroyTexture(s.texture);
         if (s.stretch) SDL_DestroyTexture(s.stretch);
@@ -42,6 +46,15 @@ std::size_t SpriteCache::Bytes() const {
 }
 
 void SpriteCache::Trim(unsigned long frame) {
+    for (auto it = prefetching_.begin(); it != prefetching_.end();) {
+        // Read for a row that the player scrolled away from before it came into view.
+        if (frame - it->second.frame > kPrefetchFrames && it->second.picture.wait_for(std::chrono::seconds(0)) == std::future_status::ready) {
+            if (SDL_Surface* s = it->second.picture.get()) SDL_FreeSurface(s);
+            it = prefetching_.erase(it);
+        } else {
+            ++it;
+        }
+    }
     std::size_t total = Bytes();
     if (total <= budget_) return;
     std::vector<std::map<std::string, LoadedSprite>::iterator> byAge;
@@ -97,4 +110,31 @@ SDL_Surface* Halve(SDL_Surface* picture, int times) {
     }
     if (at != picture) SDL_FreeSurface(picture);
     return at;
+}
+
+std::pair<int, int> SpriteCache::Size(const std::string& name) const {
+    auto it = sizes_.find(name);
+    return it == sizes_.end() ? std::pair<int, int>{0, 0} : it->second;
+}
+
+void SpriteCache::Prefetch(const std::string& key, const std::string& name, const std::string& assetsRoot, int halvings, unsigned long frame) {
+    if (sprites_.count(key) || prefetching_.count(key) || prefetching_.size() >= kMostPrefetches) return;
+    // libpng and SDL's surfaces touch no shared state: the thread needs nothing but the file.
+    auto read = [file = SpriteFile(assetsRoot, name), halvings]() -> SDL_Surface* {
+        std::string error;
+        SDL_Surface* s = LoadPng(file, error);
+        if (!s || halvings == 0) return s;
+        SDL_Surface* half = Halve(s, halvings);
+        if (!half) SDL_FreeSurface(s);
+        return half;
+    };
+    prefetching_.emplace(key, Ahead{std::async(std::launch::async, std::move(read)), frame});
+}
+
+SDL_Surface* SpriteCache::TakePrefetched(const std::string& key) {
+    auto it = prefetching_.find(key);
+    if (it == prefetching_.end()) return nullptr;
+    SDL_Surface* s = it->second.picture.get();
+    prefetching_.erase(it);
+    return s;
 }

@@ -7,10 +7,12 @@
 #pragma once
 
 #include <cstddef>
+#include <future>
 #include <map>
 #include <string>
 #include <vector>
 
+struct SDL_Surface;
 struct SDL_Texture;
 
 struct LoadedSprite {
@@ -40,7 +42,7 @@ public:
     // The sprite of that name, kept or made empty, marked as drawn in `frame`.
     LoadedSprite& Use(const std::string& name, unsigned long frame);
     // Lets go of the least recently drawn sprites, never one drawn in `frame`, until what is
-    // kept fits the budget.
+    // kept fits the budget; and of pictures read ahead that no frame took for a while.
     void Trim(unsigned long frame);
     std::size_t Bytes() const;          // what the kept textures hold
     std::size_t Count() const { return sprites_.size(); }
@@ -50,6 +52,16 @@ public:
     // often as it stays at least as large as drawn. Its size comes from its file's header, read once.
     int Halvings(const std::string& name, const std::string& assetsRoot, float drawW, float drawH);
     static constexpr int kMostHalvings = 3;
+    std::pair<int, int> Size(const std::string& name) const;   // from its file's header; {0, 0} unknown
+
+    // Reads the picture `name` (halved so many times) on a thread of its own, for a frame soon:
+    // a scroll view's items up to two beyond its edge, so that a row coming into view does not
+    // read all its pictures in one frame. Nothing happens if it is kept or on its way already.
+    void Prefetch(const std::string& key, const std::string& name, const std::string& assetsRoot, int halvings, unsigned long frame);
+    // The picture read ahead for that key (waiting for it if it is on its way), or null.
+    SDL_Surface* TakePrefetched(const std::string& key);
+    bool Prefetching(const std::string& key) const { return prefetching_.count(key) > 0; }   // asked for, not yet taken
+    static constexpr std::size_t kMostPrefetches = 16;
 
     // A screen's sprites and a few panels' more; the level pictures (0.7 MB each, 24 in view on
     // the level grid) come and go within it.
@@ -59,6 +71,12 @@ private:
     std::size_t budget_;
     std::map<std::string, LoadedSprite> sprites_;
     std::map<std::string, std::pair<int, int>> sizes_;   // by sprite name; {0, 0}: unreadable
+    struct Ahead {
+        std::future<SDL_Surface*> picture;
+        unsigned long frame;   // when asked for
+    };
+    std::map<std::string, Ahead> prefetching_;   // by key
+    static constexpr unsigned long kPrefetchFrames = 120;
 };
 
 // The picture halved `times` times, each halving an average of 2 × 2 pixels; the surface given
