@@ -15,7 +15,7 @@
 // wakes per second of the busiest thread over the idle stretch (voluntary and forced context
 // switches) and of all threads, the same for the --server process (a sound server the program
 // talks to), peak_rss_kb, frames_total, the slowest frame the program reported (a "frame N T MS"
-// line's MS), exit.
+// line's MS) and the slowest but the first, exit.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -279,7 +279,7 @@ int main(int argc, char** argv) {
     fcntl(out[0], F_SETFL, O_NONBLOCK);
 
     long frames = 0, idleFrames = 0;
-    double worstFrameMs = 0;
+    double worstFrameMs = 0, worstLaterMs = 0;   // of all frames; of all but the first
     std::string partial;
     bool inIdle = false;
     // Reads what the program printed, counting frame lines (those in the idle stretch apart).
@@ -295,7 +295,10 @@ int main(int argc, char** argv) {
                     if (inIdle) ++idleFrames;
                     unsigned long n = 0;
                     double t = 0, ms = 0;
-                    if (std::sscanf(partial.c_str(), "frame %lu %lf %lf", &n, &t, &ms) == 3) worstFrameMs = std::max(worstFrameMs, ms);
+                    if (std::sscanf(partial.c_str(), "frame %lu %lf %lf", &n, &t, &ms) == 3) {
+                        worstFrameMs = std::max(worstFrameMs, ms);
+                        if (n > 1) worstLaterMs = std::max(worstLaterMs, ms);
+                    }
                 }
         }
     };
@@ -380,7 +383,7 @@ int main(int argc, char** argv) {
         std::printf("server_idle_cpu_s=%.3f\n", serverCpu1 - serverCpu0);
         PrintWakes("server_idle", serverWakes0, serverWakes1, idleTo - idleFrom);
     }
-    std::printf("worst_frame_ms=%.2f\n", worstFrameMs);
+    std::printf("worst_frame_ms=%.2f\nworst_later_frame_ms=%.2f\n", worstFrameMs, worstLaterMs);
     std::printf("peak_rss_kb=%ld\ncpu_total_s=%.3f\nframes_total=%ld\n", StatusKb(child, "VmHWM:"), cpu1, frames);
     const bool wasAlive = alive();
     for (pid_t p : Tree(child)) kill(p, SIGTERM);

@@ -280,6 +280,11 @@ void Renderer::DrawContent(const Node& content, const Viewport& v, const SDL_Rec
             if (MeetsClip({r.x - r.w, r.y - r.h, 3 * r.w, 3 * r.h}, *clip)) Prefetch(*item, v);
             continue;
         }
+        // Inside the view but not yet on the output (a panel sliding in): read ahead too.
+        if (OffOutput({r.x + r.w / 2, r.y + r.h / 2}, r.w, r.h, v)) {
+            Prefetch(*item, v);
+            continue;
+        }
         DrawNode(*item, v, clip);
     }
 }

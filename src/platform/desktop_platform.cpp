@@ -11,9 +11,9 @@
 #include <cstdio>
 #include <type_traits>
 
-// SDL2_mixer's entry points. On the desktop the library is loaded by Open, after the first frame,
-// so that starting the game maps neither it nor what it brings (FluidSynth, GLib, JACK and
-// theirs); the browser build links it in.
+// SDL2_mixer's entry points. On the desktop the library is loaded with the first sound, so that
+// starting the game maps neither it nor what it brings (FluidSynth, GLib, JACK and theirs); the
+// browser build links it in.
 struct MixerAudio::Api {
     void* library = nullptr;
     int (*OpenAudioDevice)(int, Uint16, int, int, const char*, int) = nullptr;
@@ -61,18 +61,26 @@ MixerAudio::MixerAudio(std::string soundsDir) : dir_(std::move(soundsDir)) {}
 
 void MixerAudio::Open() {
     if (open_) return;
-    auto mix = std::make_unique<Api>();
-    if (!mix->Load() || SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
         // One line, then silence: a machine without a sound device still plays the game.
         std::fprintf(stderr, "picquiz: no audio (%s); playing silently\n", SDL_GetError());
         return;
     }
-    mix_ = std::move(mix);
     open_ = true;
 }
 
 bool MixerAudio::OpenStream() {
     if (streaming_) return true;
+    if (!mix_) {
+        // The library comes with the first sound: a game played silent never maps it.
+        auto mix = std::make_unique<Api>();
+        if (!mix->Load()) {
+            if (!reported_) std::fprintf(stderr, "picquiz: no audio (%s); playing silently\n", SDL_GetError());
+            reported_ = true;
+            return false;
+        }
+        mix_ = std::move(mix);
+    }
     // The format is fixed (SDL converts to the device's if it differs), so that the clips,
     // converted once when loaded, still fit the stream after it is closed and opened again.
     if (mix_->OpenAudioDevice(44100, MIX_DEFAULT_FORMAT, 1, 1024, nullptr, 0) < 0) {
@@ -107,7 +115,7 @@ void MixerAudio::PlayOnce(const AudioSource& source, const AudioClip& clip) {
     if (it->second) mix_->PlayChannelTimed(source.channel % 8, it->second, 0, -1);
 }
 
-bool MixerAudio::Sounding() const { return streaming_ && mix_->Playing(-1) > 0; }
+bool MixerAudio::Sounding() const { return streaming_ && mix_ && mix_->Playing(-1) > 0; }
 
 void MixerAudio::Rest(double now) {
 #ifdef __EMSCRIPTEN__

@@ -11,11 +11,10 @@
 struct Mix_Chunk;
 
 // Silent until Open, which the window calls once the first frame is on the screen: reaching a
-// sound server can take longer than everything else before that frame. Open loads SDL2_mixer
-// (on the desktop, only then: the start does not wait for its libraries) but opens no stream;
-// a stream mixes silence all the time it is open, on the game's audio thread and in the sound
-// server, so it is opened by the first sound and closed again by Rest once a quiet second has
-// passed.
+// sound server can take longer than everything else before that frame. Open starts SDL's audio
+// but opens no stream: a stream mixes silence all the time it is open, on the game's audio thread
+// and in the sound server, so a sound opens it (the first one loading SDL2_mixer, on the desktop)
+// and Rest closes it again once a quiet second has passed.
 class MixerAudio : public Audio {
 public:
     explicit MixerAudio(std::string soundsDir);

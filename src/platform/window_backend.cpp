@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -81,6 +82,14 @@ Prepared Prepare(const GameOptions& options, const SceneTypes& types, Platform p
 }  // namespace
 
 int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions& windowOptions) {
+#ifdef __GLIBC__
+    // Pictures come and go as the level grid scrolls (a fifth of a MB to a MB each). Kept out of
+    // the heap, each one let go gives its memory back at once, where glibc would otherwise raise
+    // its threshold after the first and keep the heap as large as it ever was; and the threads
+    // that read them share two arenas rather than holding one each.
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+    mallopt(M_ARENA_MAX, 2);
+#endif
     const std::string& language = windowOptions.language;
     const std::string& network = windowOptions.network;
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
