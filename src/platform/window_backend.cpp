@@ -172,6 +172,11 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
     }
     SDL_SetRenderDrawBlendMode(target, SDL_BLENDMODE_BLEND);
 
+    // While the other thread still prepares the game: the window's picture is fresh memory,
+    // whose pages come at the first write, and the first frame would pay for them.
+    SDL_SetRenderDrawColor(target, 0, 0, 0, 255);
+    SDL_RenderClear(target);
+    SDL_RenderFlush(target);
     Prepared prepared = preparing.get();
     if (!composeGiven) unsetenv("XCOMPOSEFILE");
     std::unique_ptr<Game> game = std::move(prepared.game);
