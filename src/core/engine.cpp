@@ -12,7 +12,14 @@ Engine::Engine(SettingsStore& store, Platform platform, TextAssets assets, nlohm
 
 Engine::~Engine() = default;
 
+void Engine::EnterGameThread() {
+    const std::thread::id here = std::this_thread::get_id();
+    if (gameThread_ == std::thread::id()) gameThread_ = here;
+    else if (here != gameThread_) ++offThread_;
+}
+
 void Engine::Tick(double dt) {
+    EnterGameThread();
     now_ += dt;
     worked_ = !Idle() || sequences_.NextWake() <= now_ + 1e-9;
     sequences_.Update(now_);
@@ -57,10 +64,12 @@ const Methods* Engine::MethodsOf(const Controller& c) const {
 void Engine::StartAll() {
     if (started_) return;
     started_ = true;
+    EnterGameThread();
     for (std::size_t i = 0; i < controllers_.size(); ++i) controllers_[i]->Start();
 }
 
 bool Engine::Call(const std::string& className, const std::string& method, std::optional<int> argument) {
+    EnterGameThread();
     Controller* c = ControllerByClass(className);
     if (!c) return false;
     const Methods::Handler* h = MethodsOf(*c)->Find(method);
