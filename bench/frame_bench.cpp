@@ -72,6 +72,17 @@ void Report(benchmark::State& state, const Worst& w) {
 
 // ---- start-up ----
 
+// The first frame of a fresh renderer on a fresh software target, every sprite and text made
+// for the first time: its time in seconds, the target and the renderer made included.
+double FirstDraw(Engine& e) {
+    const auto t = Clock::now();
+    auto target = bench::Target::Software();
+    Renderer renderer(target->renderer(), bench::Assets(), bench::FontDir());
+    renderer.Draw(e.Root(), Viewport{});
+    target->Finish();
+    return bench::Seconds(Clock::now() - t);
+}
+
 // From nothing to the first frame drawn: the configuration, a fresh store file, the scene with
 // its controllers and the catalogue, the start-up hooks, then the first frame with every sprite
 // and text decoded for the first time.
@@ -86,17 +97,10 @@ void BM_StartUpToFirstFrame(benchmark::State& state) {
         state.ResumeTiming();
         const auto t0 = Clock::now();
         auto r = bench::StartGame("", store);
-        const auto t1 = Clock::now();
-        auto target = bench::Target::Software();
-        Renderer renderer(target->renderer(), bench::Assets(), bench::FontDir());
-        renderer.Draw(r->engine().Root(), Viewport{});
-        target->Finish();
-        const auto t2 = Clock::now();
-        game += bench::Seconds(t1 - t0);
-        draw += bench::Seconds(t2 - t1);
+        game += bench::Seconds(Clock::now() - t0);
+        draw += FirstDraw(r->engine());
         state.PauseTiming();
         r.reset();
-        target.reset();
         state.ResumeTiming();
     }
     state.counters["game_start_ms"] = benchmark::Counter(game * 1e3 / state.iterations());
@@ -286,23 +290,18 @@ void BM_StartScaling(benchmark::State& state) {
     for (auto _ : state) {
         const auto t0 = Clock::now();
         auto r = bench::StartGame(assets);
-        const auto t1 = Clock::now();
+        const double started = bench::Seconds(Clock::now() - t0);
         if (!r->game) {
             state.SkipWithError("the game did not start");
             return;
         }
-        auto target = bench::Target::Software();
-        Renderer renderer(target->renderer(), bench::Assets(), bench::FontDir());
-        renderer.Draw(r->engine().Root(), Viewport{});
-        target->Finish();
-        const auto t2 = Clock::now();
-        game += bench::Seconds(t1 - t0);
-        draw += bench::Seconds(t2 - t1);
+        const double drawn = FirstDraw(r->engine());
+        game += started;
+        draw += drawn;
         nodes = AllNodes(r->engine().Root());
-        state.SetIterationTime(bench::Seconds(t2 - t0));
+        state.SetIterationTime(started + drawn);
         state.PauseTiming();
         r.reset();
-        target.reset();
         state.ResumeTiming();
     }
     state.counters["game_start_ms"] = game * 1e3 / state.iterations();

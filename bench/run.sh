@@ -137,10 +137,11 @@ PY
 
 # ---- sound, on the sound server ----
 # At rest with a sound server: a letter key tapped at 2 s (its click opens the stream, a quiet
-# second closes it), then 10 still seconds from 5 s: the game's processor time and wakes, and
-# what it makes the sound server do.
+# second closes it), then 10 still seconds from 10 s, once the server has suspended its sink
+# (5 s after the last stream, its own rule): the game's processor time and wakes, and what it
+# makes the sound server do.
 probe_game "window-sound-long.txt" SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="$pulse_server" PICQUIZ_FRAME_LOG=1 -- \
-    --server "$pulse" --tap-at 2 "$key_x" "$key_y" --rss-at 5 --idle-from 5 --idle-to 15
+    --server "$pulse" --tap-at 2 "$key_x" "$key_y" --rss-at 10 --idle-from 10 --idle-to 20
 # How soon a tap's sound starts, the stream closed at rest and then open.
 SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="$pulse_server" "$benchdir/picquiz_sound_start" "$assets/sounds" "$runs" > "$out/sound-start.txt" 2>> "$out/probe.log" || true
 

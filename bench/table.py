@@ -129,7 +129,7 @@ if w:
     secs = w.get("idle_seconds", 10)
     both = w.get("idle_cpu_s", 0) + w.get("server_idle_cpu_s", 0)
     row("At rest with a sound server: the game's and the sound server's processor time", "< 0.2 % of a core", both / secs * 100, "{:.2f} %",
-        lambda v: v < 0.2, f"PulseAudio, null sink; a key tapped (and heard) at 2 s, seconds 5–15: game {w.get('idle_cpu_s', 0):.2f} s, server {w.get('server_idle_cpu_s', 0):.2f} s")
+        lambda v: v < 0.2, f"PulseAudio, null sink suspended 5 s after the last stream; a key tapped (and heard) at 2 s, seconds 10–20: game {w.get('idle_cpu_s', 0):.2f} s, server {w.get('server_idle_cpu_s', 0):.2f} s")
     most = max(w.get("idle_wakes_per_s_max", 0), w.get("server_idle_wakes_per_s_max", 0))
     row("At rest with a sound server: wakes of the busiest thread, game or server", "≤ 1 a second", most, "{:.1f} a second", lambda v: v <= 1.05,
         f"game: {w.get('idle_wakes_busiest_thread', '-')} {w.get('idle_wakes_per_s_max', 0):.1f}, all {w.get('idle_wakes_per_s_total', 0):.1f}; "
