@@ -11,7 +11,7 @@
 #include <cstdio>
 #include <type_traits>
 
-// SDL2_mixer's entry points. On the desktop the library is loaded with the first sound, so that
+// SDL2_mixer's entry points. On the desktop the library is loaded after the first frame, so that
 // starting the game maps neither it nor what it brings (FluidSynth, GLib, JACK and theirs); the
 // browser build links it in.
 struct MixerAudio::Api {
@@ -67,20 +67,35 @@ void MixerAudio::Open() {
         return;
     }
     open_ = true;
+#ifdef __EMSCRIPTEN__
+    mix_ = std::make_unique<Api>();
+    mix_->Load();   // linked in: nothing to wait for
+#else
+    // The library is mapped on a thread of its own, after the first frame and out of the way
+    // of the frames: the first tap that sounds then waits for none of it.
+    loading_ = std::async(std::launch::async, [] {
+        Loaded l;
+        l.api = std::make_unique<Api>();
+        if (!l.api->Load()) {
+            l.error = SDL_GetError();   // SDL's error is the thread's own
+            l.api.reset();
+        }
+        return l;
+    });
+#endif
 }
 
 bool MixerAudio::OpenStream() {
     if (streaming_) return true;
-    if (!mix_) {
-        // The library comes with the first sound: a game played silent never maps it.
-        auto mix = std::make_unique<Api>();
-        if (!mix->Load()) {
-            if (!reported_) std::fprintf(stderr, "picquiz: no audio (%s); playing silently\n", SDL_GetError());
+    if (!mix_ && loading_.valid()) {
+        Loaded l = loading_.get();
+        if (!l.api) {
+            std::fprintf(stderr, "picquiz: no audio (%s); playing silently\n", l.error.c_str());
             reported_ = true;
-            return false;
         }
-        mix_ = std::move(mix);
+        mix_ = std::move(l.api);
     }
+    if (!mix_) return false;
     // The format is fixed (SDL converts to the device's if it differs), so that the clips,
     // converted once when loaded, still fit the stream after it is closed and opened again.
     if (mix_->OpenAudioDevice(44100, MIX_DEFAULT_FORMAT, 1, 1024, nullptr, 0) < 0) {
@@ -94,6 +109,7 @@ bool MixerAudio::OpenStream() {
 }
 
 MixerAudio::~MixerAudio() {
+    if (loading_.valid()) mix_ = loading_.get().api;
     if (!mix_) return;
     if (streaming_) mix_->CloseAudio();
     for (auto& [k, c] : clips_)

@@ -2,6 +2,7 @@
 // and network reachability from the operating system's interfaces.
 #pragma once
 
+#include <future>
 #include <map>
 #include <memory>
 #include <string>
@@ -12,9 +13,9 @@ struct Mix_Chunk;
 
 // Silent until Open, which the window calls once the first frame is on the screen: reaching a
 // sound server can take longer than everything else before that frame. Open starts SDL's audio
-// but opens no stream: a stream mixes silence all the time it is open, on the game's audio thread
-// and in the sound server, so a sound opens it (the first one loading SDL2_mixer, on the desktop)
-// and Rest closes it again once a quiet second has passed.
+// and loads SDL2_mixer on a thread (on the desktop; the start does not map it) but opens no
+// stream: a stream mixes silence all the time it is open, on the game's audio thread and in the
+// sound server, so a sound opens it and Rest closes it again once a quiet second has passed.
 class MixerAudio : public Audio {
 public:
     explicit MixerAudio(std::string soundsDir);
@@ -30,8 +31,13 @@ public:
 
 private:
     struct Api;
+    struct Loaded {
+        std::unique_ptr<Api> api;   // null if the library could not be loaded, with why
+        std::string error;
+    };
     bool OpenStream();
     std::unique_ptr<Api> mix_;
+    std::future<Loaded> loading_;
     std::string dir_;
     bool open_ = false, streaming_ = false, reported_ = false;
     double quietSince_ = -1;   // when Rest first saw nothing sounding; -1 while something does
