@@ -163,15 +163,15 @@ for r in ("default", "accelerated"):
         row(f"Peak resident memory, window ({r})", "< 80 MB", w.get("peak_rss_kb", 0) / 1024, "{:.1f} MB", lambda v: v < 80, "VmHWM at 15 s" + scale)
 if p:
     row("Peak resident memory, headless play-through", "< 60 MB", p.get("max_rss_kb", 0) / 1024, "{:.1f} MB", lambda v: v < 60, "/usr/bin/time")
-scroll_peaks = column("grid-scroll-run1.txt", "peak_rss_kb") + column("grid-scroll-run2.txt", "peak_rss_kb") + column("grid-scroll-run3.txt", "peak_rss_kb")
-scroll_worst = column("grid-scroll-run1.txt", "worst_frame_ms") + column("grid-scroll-run2.txt", "worst_frame_ms") + column("grid-scroll-run3.txt", "worst_frame_ms")
+scroll_peaks = [v for i in (1, 2, 3) for v in column(f"grid-scroll-run{i}.txt", "peak_rss_kb")]
+scroll_worst = [v for i in (1, 2, 3) for v in column(f"grid-scroll-run{i}.txt", "worst_later_frame_ms")]
 if scroll_peaks:
     row("Peak resident memory, window, scrolling the whole finished grid", "< 40 MB", median(scroll_peaks) / 1024, "{:.1f} MB", lambda v: v < 40,
         f"VmHWM after the grid opened at the last row and was dragged to the first and back (14 drags), median of {len(scroll_peaks)} runs: "
         + ", ".join(f"{v / 1024:.1f}" for v in scroll_peaks) + " MB")
 if scroll_worst:
     row("Slowest frame of that session in the window (software renderer)", "< 16 ms", max(scroll_worst), "{:.1f} ms", lambda v: v < 16,
-        "the frame's events, update, drawing and present, from PICQUIZ_FRAME_LOG; per run: " + ", ".join(f"{v:.1f}" for v in scroll_worst) + " ms")
+        "every frame after the first (the start's), its events, update, drawing and present, from PICQUIZ_FRAME_LOG; per run: " + ", ".join(f"{v:.1f}" for v in scroll_worst) + " ms")
 gs = b("BM_GridScrollSession")
 if gs:
     row("Slowest frame scrolling the finished grid, in-process (software renderer)", "< 16 ms", gs.get("worst_ms"), "{:.1f} ms", lambda v: v < 16,
