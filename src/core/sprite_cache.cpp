@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <system_error>
 #include <cstdio>
 
 #include "core/png_file.h"
@@ -118,7 +119,7 @@ std::pair<int, int> SpriteCache::Size(const std::string& name) const {
 }
 
 void SpriteCache::Prefetch(const std::string& key, const std::string& name, const std::string& assetsRoot, int halvings, unsigned long frame) {
-    if (sprites_.count(key) || prefetching_.count(key) || prefetching_.size() >= kMostPrefetches) return;
+    if (noThreads_ || sprites_.count(key) || prefetching_.count(key) || prefetching_.size() >= kMostPrefetches) return;
     // libpng and SDL's surfaces touch no shared state: the thread needs nothing but the file.
     auto read = [file = SpriteFile(assetsRoot, name), halvings]() -> SDL_Surface* {
         std::string error;
@@ -128,7 +129,12 @@ void SpriteCache::Prefetch(const std::string& key, const std::string& name, cons
         if (!half) SDL_FreeSurface(s);
         return half;
     };
-    prefetching_.emplace(key, Ahead{std::async(std::launch::async, std::move(read)), frame});
+    try {
+        prefetching_.emplace(key, Ahead{std::async(std::launch::async, std::move(read)), frame});
+    } catch (const std::system_error&) {
+        // No threads here (a browser without them): every picture is read when first drawn.
+        noThreads_ = true;
+    }
 }
 
 SDL_Surface* SpriteCache::TakePrefetched(const std::string& key) {

@@ -76,6 +76,12 @@ private:
         unsigned long frame;   // when asked for
     };
     std::map<std::string, Ahead> prefetching_;   // by key
+    // A thread could not be started, or a page without threads: pictures are read when drawn.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    bool noThreads_ = true;
+#else
+    bool noThreads_ = false;
+#endif
     static constexpr unsigned long kPrefetchFrames = 120;
 };
 
