@@ -128,6 +128,9 @@ std::map<std::string, std::pair<int, int>> expectedSprites() {
     m["slots/empty"] = {80, 96};
     m["ui/panel"] = {128, 128};
     m["ui/button"] = {96, 96};
+    m["ui/control"] = {96, 96};
+    m["ui/tile"] = {128, 128};
+    m["ui/round"] = {128, 128};
     m["ui/key"] = {64, 64};
     m["ui/slot"] = {64, 64};
     m["ui/pill"] = {64, 32};
@@ -201,9 +204,8 @@ TEST_F(ArtPipeline, EverySpriteTheSceneNamesExistsAtItsSize) {
 
 TEST_F(ArtPipeline, TintedSpritesAreWhiteSoColourMultiplyWorks) {
     ASSERT_EQ(build.rc, 0) << build.output;
-    std::vector<std::string> white = {"slots/empty", "ui/panel", "ui/button", "ui/slot", "ui/pill",
+    std::vector<std::string> white = {"ui/panel", "ui/button", "ui/slot", "ui/pill",
                                       "ui/circle", "ui/white", "icons/bubble"};
-    for (char c : std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ27")) white.push_back("slots/" + std::string(1, c));
     for (const std::string& name : white) {
         Png img = sprite(name);
         ASSERT_GT(img.w, 0) << name;
@@ -232,6 +234,61 @@ TEST_F(ArtPipeline, TintedSpritesAreWhiteSoColourMultiplyWorks) {
     }
     EXPECT_GT(shadow.at(64, 64).a, shadow.at(64, 20).a);
     EXPECT_GT(shadow.at(64, 20).a, shadow.at(64, 2).a) << "the shadow must fade towards its edge";
+}
+
+// A slot's letter is white inside, so the board's tint gives its colour, and wears a dark rim all
+// round that stays dark under any tint; the empty slot's bar has a colour of its own.
+TEST_F(ArtPipeline, SlotLettersAreWhiteInsideADarkRim) {
+    ASSERT_EQ(build.rc, 0) << build.output;
+    for (char c : std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ27")) {
+        const std::string name = "slots/" + std::string(1, c);
+        Png img = sprite(name);
+        int whiteInside = 0, dark = 0, between = 0;
+        for (int y = 0; y < img.h; ++y)
+            for (int x = 0; x < img.w; ++x) {
+                const Rgba& p = img.at(x, y);
+                if (p.a < 250) continue;
+                if (std::min({p.r, p.g, p.b}) >= 240) {
+                    ++whiteInside;
+                    // No white ink reaches the clear background without the rim between.
+                    for (int dy = -2; dy <= 2; ++dy)
+                        for (int dx = -2; dx <= 2; ++dx) {
+                            const int sx = x + dx, sy = y + dy;
+                            ASSERT_TRUE(sx >= 0 && sy >= 0 && sx < img.w && sy < img.h) << name << " ink at the edge";
+                            ASSERT_GT(img.at(sx, sy).a, 200) << name << " white ink without a rim at " << x << "," << y;
+                        }
+                } else if (std::max({p.r, p.g, p.b}) <= 90) {
+                    ++dark;
+                } else {
+                    ++between;   // the soft edge where the ink meets its rim
+                }
+            }
+        EXPECT_GT(whiteInside, 150) << name;
+        EXPECT_GT(dark, 150) << name;
+        EXPECT_LT(between, dark) << name << ": the rim is mostly a blur";
+    }
+    Png empty = sprite("slots/empty");
+    int bar = 0;
+    for (const Rgba& p : empty.px)
+        if (p.a > 200) {
+            ++bar;
+            ASSERT_LE(std::max({p.r, p.g, p.b}), 120) << "the empty slot's bar must show on a white tray";
+        }
+    EXPECT_GT(bar, 100);
+}
+
+// A control's sprite has a grey rim just inside its edge, darker than its white face.
+TEST_F(ArtPipeline, ControlSpritesHaveARimInsideTheEdge) {
+    ASSERT_EQ(build.rc, 0) << build.output;
+    for (const char* name : {"ui/control", "ui/tile", "ui/round", "ui/key"}) {
+        Png img = sprite(name);
+        const int x = img.w / 2;
+        EXPECT_GE(img.at(x, img.h / 3).r, 240) << name << " face";
+        EXPECT_LE(img.at(x, 1).r, 130) << name << " rim at the top";
+        EXPECT_LE(img.at(1, img.h / 2).r, 130) << name << " rim on the left";
+        EXPECT_GT(img.at(1, img.h / 2).a, 240) << name;
+        EXPECT_GE(img.at(8, img.h / 2).r, 200) << name << " the rim is thin";
+    }
 }
 
 TEST_F(ArtPipeline, KeyFacesAreSlateLettersOnOneBaseline) {
@@ -339,6 +396,63 @@ TEST_F(ArtPipeline, AnEmojiTheFontLacksFailsNamingLevelAndEmoji) {
     EXPECT_NE(r.output.find("p0_1"), std::string::npos) << r.output;
     EXPECT_NE(r.output.find("\U0010FFFD"), std::string::npos) << r.output;
     EXPECT_FALSE(fs::exists(badOut / "sprites" / "pictures" / "p0_0.png")) << "nothing is written on failure";
+}
+
+// The web app's icons: each recipe at each of its sizes, the maskable one filling its square with
+// its picture inside the circle that every mask keeps.
+TEST_F(ArtPipeline, AppIconsComeInEverySizeAndTheMaskableOneKeepsToItsSafeZone) {
+    const fs::path icons = root / "app_icons";
+    ToolRun r = runTool("app-icons --out '" + icons.string() + "' --icons '" PICQUIZ_WEB_APP_ICONS "' --style '" PICQUIZ_ART_STYLE "'");
+    ASSERT_EQ(r.rc, 0) << r.output;
+    const json recipes = json::parse(std::ifstream(PICQUIZ_WEB_APP_ICONS));
+    ASSERT_TRUE(recipes.at("icons").contains("maskable"));
+    for (const auto& [name, recipe] : recipes.at("icons").items()) {
+        for (const json& size : recipe.at("sizes")) {
+            const int px = size.get<int>();
+            const Png img = readPng(icons / (name + "-" + std::to_string(px) + ".png"));
+            ASSERT_EQ(img.w, px) << name << " " << px;
+            ASSERT_EQ(img.h, px) << name << " " << px;
+            // The small sizes are the large picture filtered down: the middle is no blank.
+            const Ink ink = inkOf(img);
+            EXPECT_NEAR(ink.cx, px / 2.0, px * 0.05) << name << " " << px;
+            EXPECT_NEAR(ink.cy, px / 2.0, px * 0.05) << name << " " << px;
+        }
+    }
+    const Png mask = readPng(icons / "maskable-512.png");
+    ASSERT_EQ(mask.w, 512);
+    // Outside the safe circle (radius 40 % of the side) only the background shows: opaque, and
+    // the same colour all along each row, since its gradient runs from top to bottom.
+    int checked = 0;
+    for (int y = 0; y < 512; ++y) {
+        const Rgba first = mask.at(0, y);
+        for (int x = 0; x < 512; ++x) {
+            const double dx = x + 0.5 - 256, dy = y + 0.5 - 256;
+            if (dx * dx + dy * dy <= 204.8 * 204.8) continue;
+            const Rgba p = mask.at(x, y);
+            ASSERT_EQ(p.a, 255) << "maskable icon not opaque at " << x << "," << y;
+            ASSERT_LE(std::abs(p.r - first.r) + std::abs(p.g - first.g) + std::abs(p.b - first.b), 3)
+                << "something of the picture outside the safe zone at " << x << "," << y;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 512 * 512 * 2 / 5);
+    // The plain icon is a rounded square: its corners stay transparent for the launcher's backdrop.
+    const Png plain = readPng(icons / "icon-512.png");
+    ASSERT_EQ(plain.w, 512);
+    EXPECT_EQ(plain.at(2, 2).a, 0);
+    EXPECT_EQ(plain.at(256, 256).a, 255);
+}
+
+TEST_F(ArtPipeline, AnAppIconSizeLargerThanItsRecipeFailsNamingTheIcon) {
+    writeFile(root / "big.json", R"({"icons":{"tiny":{"size":[64,64],"sizes":[64,128],
+        "layers":[{"shape":"circle","at":[32,32],"r":30,"fill":"primary"}]}}})");
+    const fs::path bigOut = root / "big_out";
+    ToolRun r = runTool("app-icons --out '" + bigOut.string() + "' --icons '" + (root / "big.json").string() +
+                        "' --style '" PICQUIZ_ART_STYLE "'");
+    EXPECT_NE(r.rc, 0);
+    EXPECT_NE(r.output.find("\"tiny\""), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("128"), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(bigOut / "tiny-64.png")) << "nothing is written on failure";
 }
 
 struct Wav {
