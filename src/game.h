@@ -14,7 +14,7 @@ struct GameOptions {
     std::string assets;         // the built assets folder
     std::string scene;          // the scene file; empty: assets/scene/main.json
     std::string store;          // the store file
-    std::string config;         // the configuration file; empty: assets/config.json
+    std::string config;         // the configuration file; empty: assets/config.release.json
                                 // (a "base" key names a file, next to it, whose keys it changes)
 };
 

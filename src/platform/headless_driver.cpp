@@ -45,7 +45,8 @@ void Walk(const Node& n, const std::function<void(const Node&)>& f) {
 }
 
 std::string FontDir(const Engine& e) {
-    return e.Config().contains("fontDir") ? e.Config()["fontDir"].get<std::string>() : "/usr/share/fonts/truetype/dejavu";
+    const auto it = e.Config().find("fontDir");
+    return it != e.Config().end() && it->is_string() ? it->get<std::string>() : "/usr/share/fonts/truetype/dejavu";
 }
 
 }  // namespace

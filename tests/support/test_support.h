@@ -29,6 +29,9 @@ private:
 std::string SourceDir();                        // the project's source folder
 std::string AssetsDir();                        // the built assets folder
 std::string Fixture(const std::string& name);   // a file under tests/fixtures
+// The built development configuration (the developer panel on), for tests that open the panel:
+// a game started without naming one runs the release configuration.
+std::string DevelopmentConfig();
 
 struct TestGame {
     ScriptedPlatform platform;
