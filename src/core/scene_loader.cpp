@@ -430,6 +430,13 @@ private:
                 throw SceneError{p.file, path, std::string(c.ClassName()) + "." + k + ": " + e.what()};
             }
         }
+        for (const auto& e : f.Entries()) {
+            if (!e.required) continue;
+            if (!p.fields.contains(e.name)) throw SceneError{p.file, path, std::string(c.ClassName()) + ": the scene must set \"" + e.name + "\""};
+            const auto value = e.write();
+            if (value.is_null() || (value.is_array() && value.empty()))
+                throw SceneError{p.file, path, std::string(c.ClassName()) + "." + e.name + ": must name something, not " + p.fields[e.name].dump()};
+        }
     }
 
     void Resolve(PendingBinding& p) {

@@ -19,6 +19,7 @@
 #include "gameplay/gameplay_controller.h"
 #include "platform/desktop_platform.h"
 #include "reliability/monkey.h"
+#include "reliability/run_binary.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -285,31 +286,6 @@ const Damage kDamages[] = {
     {"sprites/keys/A.png", "missing", true},         {"sprites/keys/A.png", "garbage", true},
 };
 
-// The built assets with every entry linked, except the path to `damaged`, which is copied so
-// that it can be spoilt without touching the build.
-std::string MirrorWithDamage(const TempDir& dir, const std::string& damaged) {
-    const fs::path root = dir.File("assets");
-    std::function<void(const fs::path&, const fs::path&, const fs::path&)> mirror = [&](const fs::path& from, const fs::path& to,
-                                                                                        const fs::path& rest) {
-        fs::create_directories(to);
-        for (const auto& e : fs::directory_iterator(from)) {
-            const fs::path name = e.path().filename();
-            const bool onTheWay = !rest.empty() && *rest.begin() == name;
-            if (!onTheWay) {
-                fs::create_symlink(e.path(), to / name);
-            } else if (e.is_directory()) {
-                fs::path next;
-                for (auto it = std::next(rest.begin()); it != rest.end(); ++it) next /= *it;
-                mirror(e.path(), to / name, next);
-            } else {
-                fs::copy_file(e.path(), to / name);
-            }
-        }
-    };
-    mirror(AssetsDir(), root, damaged);
-    return root.string();
-}
-
 void PrintTo(const Damage& d, std::ostream* os) { *os << d.file << " " << d.how; }
 
 class DamagedAssets : public ::testing::TestWithParam<Damage> {};
@@ -318,7 +294,7 @@ TEST_P(DamagedAssets, StartSanelyOrStopWithOneMessageNamingTheFile) {
     ++triedInputs;
     const Damage d = GetParam();
     TempDir dir;
-    const std::string assets = MirrorWithDamage(dir, d.file);
+    const std::string assets = reliability::MirrorAssets(dir, d.file);
     const std::string file = assets + "/" + d.file;
     const std::string good = Read(file);
     const std::string how = d.how;
