@@ -19,7 +19,15 @@ std::unique_ptr<Game> Game::Start(const GameOptions& options, const SceneTypes& 
     error = ReadConfiguration(game->options_.config, !options.config.empty(), config);
     if (!error.empty()) return nullptr;
 
+    // One game at a time on a store: a second one would count two completions as one. It stops
+    // before it reads or writes anything.
+    game->lock_ = std::make_unique<StoreLock>(options.store);
+    if (game->lock_->Busy()) {
+        error = options.store + ": the game is already running on this store; only one game can play at a time";
+        return nullptr;
+    }
     game->store_ = std::make_unique<SettingsStore>(options.store);
+    game->lock_->Again();   // on the file as the store left it: made new, or set aside and begun afresh
     game->engine_ = std::make_unique<Engine>(*game->store_, platform, TextAssets(options.assets), std::move(config));
     error = LoadScene(*game->engine_, types, game->options_.scene, options.assets);
     if (!error.empty()) return nullptr;

@@ -31,6 +31,7 @@ public:
 
 private:
     GameOptions options_;
+    std::unique_ptr<StoreLock> lock_;       // held for as long as the store is open
     std::unique_ptr<SettingsStore> store_;
     std::unique_ptr<SimulatedAds> ads_;     // outlives the engine, whose controllers hold its ad objects
     std::unique_ptr<Engine> engine_;
