@@ -43,7 +43,7 @@ struct TestGame {
     Engine& engine() { return game->engine(); }
     // Runs script lines (one per line); returns the first problem, or an empty string.
     std::string Run(const std::string& script);
-    nlohmann::json Dump() const { return nlohmann::json::parse(driver->Dump().dump()); }
+    nlohmann::json Dump() const { return nlohmann::json::parse(driver->DumpText()); }
     nlohmann::json Node(const std::string& path) const { return Dump()["nodes"][path]; }
     ::Node& N(const std::string& path);     // the scene object itself; a failure names a missing one
 };
