@@ -8,6 +8,12 @@
 namespace fs = std::filesystem;
 
 std::unique_ptr<Game> Game::Start(const GameOptions& options, const SceneTypes& types, Platform platform, std::string& error) {
+    auto game = Load(options, types, platform, error);
+    if (game) game->Begin();
+    return game;
+}
+
+std::unique_ptr<Game> Game::Load(const GameOptions& options, const SceneTypes& types, Platform platform, std::string& error) {
     auto game = std::unique_ptr<Game>(new Game());
     game->options_ = options;
     if (game->options_.scene.empty()) game->options_.scene = options.assets + "/scene/main.json";
@@ -33,7 +39,6 @@ std::unique_ptr<Game> Game::Start(const GameOptions& options, const SceneTypes& 
     if (!error.empty()) return nullptr;
     game->ads_ = std::make_unique<SimulatedAds>(*game->engine_);
     game->engine_->SetAdNetworks(game->ads_->Networks());
-    game->engine_->StartAll();
     return game;
 }
 

@@ -23,6 +23,11 @@ public:
     // Loads the configuration and the scene and runs the start-up hooks; null with `error` set
     // (naming the file and the problem) when something cannot be loaded.
     static std::unique_ptr<Game> Start(const GameOptions& options, const SceneTypes& types, Platform platform, std::string& error);
+    // The part of Start that may run off the main thread: the configuration, the store and the
+    // scene, with no start-up hook run yet. Null with `error` set, as Start.
+    static std::unique_ptr<Game> Load(const GameOptions& options, const SceneTypes& types, Platform platform, std::string& error);
+    // Runs the start-up hooks of a loaded game, on the thread that will run its frames.
+    void Begin() { engine_->StartAll(); }
 
     Engine& engine() { return *engine_; }
     SettingsStore& store() { return *store_; }

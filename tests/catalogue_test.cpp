@@ -82,8 +82,52 @@ TEST(ShippedCatalogue, PassesEveryContentRule) {
     EXPECT_TRUE(problems.empty()) << Describe(problems);
 }
 
+// Where a node of the play screen's scene file stands, as the sum of its and its parents'
+// offsets from their parents' centres (the play screen's nodes are not scaled), and its size.
+struct SceneBox { double x = 0, y = 0, width = 0, height = 0; };
+
+bool FindInScene(const json& nodes, const std::vector<std::string>& path, size_t depth, SceneBox& box) {
+    for (const json& n : nodes) {
+        if (!n.is_object() || n.value("name", std::string()) != path[depth]) continue;
+        box.x += n.value("x", 0.0);
+        box.y += n.value("y", 0.0);
+        if (depth + 1 == path.size()) {
+            box.width = n.value("width", 0.0);
+            box.height = n.value("height", 0.0);
+            return true;
+        }
+        return n.contains("children") && FindInScene(n["children"], path, depth + 1, box);
+    }
+    return false;
+}
+
+SceneBox PlayScreenBox(const std::string& path) {
+    std::ifstream in(std::string(PICQUIZ_SOURCE_DIR) + "/assets/scene/gameplay.json");
+    const json scene = json::parse(in);
+    std::vector<std::string> parts;
+    std::stringstream s(path);
+    for (std::string part; std::getline(s, part, '/');) parts.push_back(part);
+    SceneBox box;
+    EXPECT_TRUE(FindInScene(scene.at("nodes"), parts, 0, box)) << path << " is not in gameplay.json";
+    return box;
+}
+
+// The fourth pack's bubble at rest, in fractions of the picture frame (y downwards, as the
+// recipes place emoji). It may stay up over the levels after that pack, so it holds for all.
+FrameCover BubbleOverThePicture() {
+    const SceneBox bubble = PlayScreenBox("Gameplay/PlayArea/Bubble");
+    const SceneBox picture = PlayScreenBox("Gameplay/PlayArea/Pictures/Picture");
+    auto fx = [&](double x) { return (x - picture.x) / picture.width + 0.5; };
+    auto fy = [&](double y) { return 0.5 - (y - picture.y) / picture.height; };
+    return {"the fourth pack's bubble", fx(bubble.x - bubble.width / 2), fy(bubble.y + bubble.height / 2),
+            fx(bubble.x + bubble.width / 2), fy(bubble.y - bubble.height / 2)};
+}
+
 TEST(ShippedCatalogue, PictureRecipesAndEyesAreSound) {
-    auto problems = CheckPictureRecipes(ReadDocument());
+    const FrameCover bubble = BubbleOverThePicture();
+    ASSERT_GT(bubble.right, bubble.left);
+    ASSERT_GT(bubble.bottom, bubble.top);
+    auto problems = CheckPictureRecipes(ReadDocument(), {bubble});
     EXPECT_TRUE(problems.empty()) << Describe(problems);
 }
 
@@ -202,12 +246,18 @@ TEST(ShippedCatalogue, DifficultyRisesFromShortWordsToLongPhrases) {
     EXPECT_GE(longOnes, 3);
 }
 
-TEST(ShippedCatalogue, AFewAnswersUseTheDigits) {
+// Players spell a number out (TWO, SEVEN), so a digit stays only in an answer whose words would
+// not fit the board's 20 slots; a few such answers keep the digit keys in play.
+TEST(ShippedCatalogue, DigitsStayOnlyWhereTheWordsWouldNotFit) {
     int withDigits = 0;
-    ForEachLevel(Shipped(), [&](int, int, const Levels& lv) {
-        if (lv.trueAnswer.find_first_of("27") != std::string::npos) ++withDigits;
+    ForEachLevel(Shipped(), [&](int p, int l, const Levels& lv) {
+        if (lv.trueAnswer.find_first_of("27") == std::string::npos) return;
+        ++withDigits;
+        std::string words;
+        for (char c : lv.trueAnswer) words += c == '2' ? "TWO" : c == '7' ? "SEVEN" : std::string(1, c);
+        EXPECT_GT(words.size(), 20u) << Name(p, l, lv) << " fits the board as \"" << words << "\"";
     });
-    EXPECT_GE(withDigits, 3);
+    EXPECT_GE(withDigits, 1);
     EXPECT_LE(withDigits, 5);
 }
 
@@ -566,6 +616,25 @@ std::pair<int, int> Find(const std::string& answer) {
     return at;
 }
 
+// The last `letter` of the answer becomes `digit`, and so does the first key that spells it and
+// that the delete-keys hint keeps, so that only the digit itself is at fault.
+void Digit(Levels& lv, char letter, char digit) {
+    const size_t at = lv.trueAnswer.rfind(letter);
+    ASSERT_NE(at, std::string::npos) << lv.trueAnswer;
+    ASSERT_EQ(lv.hintShowWords[at], '.') << lv.trueAnswer << ": the letter hint reveals it";
+    lv.trueAnswer[at] = digit;
+    const size_t up = lv.KeyboardUP.size();
+    for (size_t i = 0; i < up + lv.KeyboardDOWN.size(); ++i) {
+        char& key = i < up ? lv.KeyboardUP[i] : lv.KeyboardDOWN[i - up];
+        const char mark = i < up ? lv.hintDeleteButtonsUP[i] : lv.hintDeleteButtonsDOWN[i - up];
+        if (key == letter && mark != '0') {
+            key = digit;
+            return;
+        }
+    }
+    FAIL() << lv.trueAnswer << ": no kept key spells " << letter;
+}
+
 // Keeps keys and their marks together while moving them about.
 void Reorder(Levels& lv, const std::vector<size_t>& order) {
     const std::string keys = lv.KeyboardUP + lv.KeyboardDOWN;
@@ -796,8 +865,25 @@ TEST(CheckCatalogueContent, ReportsEachWeakLevelByRule) {
          {"after-answer-form"}},
         {"fact in lower case", hp, hl, [](Levels& l) { l.afterAnswer[0] = 'x'; },
          {"after-answer-form"}},
+        {"a seven where the word fits", tp, tl, [](Levels& l) { Digit(l, 'S', '7'); },
+         {"digit-where-words-fit"}},
+        {"a two where the word fits", hp, hl, [](Levels& l) { Digit(l, 'G', '2'); },
+         {"digit-where-words-fit"}},
     };
     ExpectBreakages(cases, [](const std::vector<Pack>& p) { return CheckCatalogueContent(p); });
+}
+
+// The one digit that stays, in IT TAKES 2 TO TANGO, stays because TWO would take 21 slots: on a
+// board with room for it the same answer is reported, and nothing else is.
+TEST(CheckCatalogueContent, ADigitIsReportedOnceTheBoardHasRoomForItsWord) {
+    const auto [p, l] = Find("IT TAKES 2 TO TANGO");
+    for (int slots : {20, 21, 22}) {
+        std::string elsewhere;
+        const auto rules = RulesAt(CheckCatalogueContent(Shipped(), {10, 10, slots}), p, l, &elsewhere);
+        EXPECT_EQ(rules.count("digit-where-words-fit"), slots >= 21 ? 1u : 0u) << slots << " slots";
+        EXPECT_EQ(rules.size(), rules.count("digit-where-words-fit")) << Join(rules);
+        EXPECT_TRUE(elsewhere.empty()) << slots << " slots: also reported\n" << elsewhere;
+    }
 }
 
 TEST(CheckCatalogueContent, ReportsCatalogueShapeAndRepeats) {
@@ -893,6 +979,21 @@ TEST(CheckPictureRecipes, ReportsEachBrokenRecipeByRule) {
         {"hanging off the edge", "SUN",
          [](json& l) { l["composition"][0]["x"] = 0.2; l["composition"][0]["size"] = 0.6; },
          {"composition-outside"}},
+        {"turned until its corners leave the frame", "SUN",
+         [](json& l) { l["composition"][0]["size"] = 0.8; l["composition"][0]["rotation"] = 45; },
+         {"composition-outside"}},
+        {"the same size upright", "SUN", [](json& l) { l["composition"][0]["size"] = 0.8; }, {}},
+        {"turned a little", "SUN",
+         [](json& l) { l["composition"][0]["size"] = 0.8; l["composition"][0]["rotation"] = -5; },
+         {}},
+        {"a speck on a phone", "HOT DOG", [](json& l) { l["composition"][1]["size"] = 0.15; },
+         {"composition-too-small"}},
+        {"just big enough to read", "HOT DOG",
+         [](json& l) { l["composition"][1]["size"] = kMinEmojiSize; }, {}},
+        {"the answer's digit left out of the picture", "IT TAKES 2 TO TANGO",
+         [](json& l) { l["composition"].erase(0); }, {"digit-not-pictured"}},
+        {"another digit in the picture", "IT TAKES 2 TO TANGO",
+         [](json& l) { l["composition"][0]["emoji"] = "7️⃣"; }, {"digit-not-pictured"}},
         {"eyes left out", "HOT DOG", [](json& l) { l.erase("eyes"); }, {"eyes-explicit"}},
         {"eyes as text", "HOT DOG", [](json& l) { l["eyes"] = "no"; }, {"eyes-explicit"}},
         {"eyes object off centre", "PET ROCK", [](json& l) { l["composition"][0]["x"] = 0.42; },
@@ -923,6 +1024,38 @@ TEST(CheckPictureRecipes, ReportsEachBrokenRecipeByRule) {
         const auto rules = RulesAt(CheckPictureRecipes(broken), bp, bl, &elsewhere);
         EXPECT_EQ(rules, c.rules) << c.what << ": reported {" << Join(rules) << "}";
         EXPECT_TRUE(elsewhere.empty()) << c.what << ": also reported\n" << elsewhere;
+    }
+}
+
+// A cover is a part of the frame that something else is drawn over: an emoji whose square
+// reaches into it (beyond the emoji art's own small margin) is reported, one beside it is not.
+TEST(CheckPictureRecipes, ReportsEmojiUnderACover) {
+    const json doc = ReadDocument();
+    struct Case {
+        const char* what;
+        FrameCover cover;
+        bool reported;   // for SUN, one emoji of size 0.7 at the centre: 0.15 to 0.85
+    };
+    const std::vector<Case> cases = {
+        {"over the top right of the sun", {"a bubble", 0.7, 0.0, 1.0, 0.3}, true},
+        {"across the middle", {"a banner", 0.0, 0.45, 1.0, 0.55}, true},
+        {"in the corner beside it", {"a bubble", 0.88, 0.0, 1.0, 0.12}, false},
+        {"off the frame altogether", {"a bubble", 1.05, 0.2, 1.35, 0.5}, false},
+        {"just inside the art's margin", {"a bubble", 0.84, 0.4, 1.0, 0.6}, false},
+    };
+    const auto [p, l] = Find("SUN");
+    for (const auto& c : cases) {
+        std::string elsewhere;   // other levels may reach under the larger covers too
+        const auto problems = CheckPictureRecipes(doc, {c.cover});
+        const auto rules = RulesAt(problems, p, l, &elsewhere);
+        EXPECT_EQ(rules.count("composition-covered"), c.reported ? 1u : 0u) << c.what;
+        if (!c.reported) continue;
+        EXPECT_EQ(rules.size(), 1u) << c.what << ": " << Join(rules);
+        for (const auto& pr : problems) {
+            if (pr.pack == p && pr.level == l) {
+                EXPECT_NE(pr.detail.find(c.cover.what), std::string::npos) << pr.detail;
+            }
+        }
     }
 }
 

@@ -146,6 +146,17 @@ TEST(GameplayMoves, TheBubblePopsOnceInTheFourthPackAndClosesAtTheNextAnswer) {
     EXPECT_FALSE(p.g->jxBuble);
     p.Wait(0.3);
     EXPECT_EQ(jx->scale, 1);
+    // At rest it stands beside the picture's card, wholly on screen: the picture stays in full view.
+    const auto bubble = p.Node(kPlay + "/Bubble")["rect"], card = p.Node(kPlay + "/Card")["rect"];
+    auto right = [](const nlohmann::json& r) { return r[0].get<float>() + r[2].get<float>(); };
+    auto top = [](const nlohmann::json& r) { return r[1].get<float>() + r[3].get<float>(); };
+    EXPECT_TRUE(bubble[0] >= right(card) || right(bubble) <= card[0] || bubble[1] >= top(card) ||
+                top(bubble) <= card[1])
+        << "bubble " << bubble << " over card " << card;
+    EXPECT_GE(bubble[0].get<float>(), 0);
+    EXPECT_LE(right(bubble), 720);
+    EXPECT_GE(bubble[1].get<float>(), 0);
+    EXPECT_LE(top(bubble), 1280);
     // Level 1 of the pack: the key points reach 3 and the bubble shrinks away.
     ASSERT_EQ(p.g->lvlID, 1);
     p.Type("DOG");

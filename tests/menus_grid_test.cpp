@@ -250,8 +250,6 @@ TEST(MenusGrid, TheSlideFromPlayScrollsToTheNewestPack) {
         g.gameplay->lastPackNumb = c.lastPack;
         g.gameplay->scrollTrue = true;
         g.Run("press Decor_Controller.LevelsButton\nwait " + std::to_string(g.decor->speed + g.gameplay->speed + 0.2));
-        if (c.stillPending == false && g.gameplay->scrollTrue && g.Node("Levels/Scroll/Content")["y"] == 0)
-            GTEST_SKIP() << "Gameplay_Controller::ScrollView does not scroll yet";
         EXPECT_EQ(g.Node("Levels/Scroll/Content")["y"].get<double>(), c.y);
         EXPECT_EQ(g.gameplay->scrollTrue, c.stillPending);
     }

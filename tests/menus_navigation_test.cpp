@@ -145,6 +145,32 @@ TEST(MenusNavigation, TapsDuringASlideAreIgnored) {
     EXPECT_DOUBLE_EQ(g.X("Levels"), 0);
 }
 
+TEST(MenusNavigation, EveryBarButtonRefusesTapsWhileTheBarSlides) {
+    // Each slide that locks the bar, with each bar button tapped in its middle: nothing changes,
+    // and the slide ends where it was going.
+    struct Case {
+        const char* start;      // how the slide is started (from the play panel)
+        int settled;            // where it ends
+    };
+    const char* buttons[] = {"LevelsButton", "GameplayButton", "HintsButton"};
+    for (const Case c : {Case{"press Decor_Controller.LevelsButton", 2},
+                         Case{"press Decor_Controller.LevelsButton\nwait 1\npress Decor_Controller.GameplayButton", 3}}) {
+        for (const char* b : buttons) {
+            SCOPED_TRACE(std::string(c.start) + ", then " + b);
+            MenusGame g;
+            ASSERT_TRUE(g.t->game) << g.t->error;
+            g.Run(std::string(c.start) + "\nwait 0.05\npress Decor_Controller." + b + "\nwait 0.05");
+            EXPECT_EQ(g.Decor()["canTouch"], false);
+            g.Settle();
+            g.ExpectState(c.settled);
+            EXPECT_EQ(g.Decor()["canTouch"], true);
+            EXPECT_EQ(g.Active("Levels"), c.settled == 2);
+            EXPECT_EQ(g.Active("Gameplay"), c.settled == 3);
+            EXPECT_FALSE(g.Active("HintsPanel"));
+        }
+    }
+}
+
 TEST(MenusNavigation, TwoFingerTapOnTheBarDoesNothing) {
     MenusGame g;
     ASSERT_TRUE(g.t->game) << g.t->error;

@@ -12,7 +12,14 @@ Engine::Engine(SettingsStore& store, Platform platform, TextAssets assets, nlohm
 
 Engine::~Engine() = default;
 
+void Engine::EnterGameThread() {
+    const std::thread::id here = std::this_thread::get_id();
+    if (gameThread_ == std::thread::id()) gameThread_ = here;
+    else if (here != gameThread_) ++offThread_;
+}
+
 void Engine::Tick(double dt) {
+    EnterGameThread();
     now_ += dt;
     worked_ = !Idle() || sequences_.NextWake() <= now_ + 1e-9;
     sequences_.Update(now_);
@@ -63,6 +70,7 @@ const Methods* Engine::MethodsOf(const Controller& c) const {
 void Engine::StartAll() {
     if (started_) return;
     started_ = true;
+    EnterGameThread();
     // What the start-up hooks store (the level it starts on and its pack's unlocks) reaches the
     // file as one write: a power cut between two of them would keep a level without its pack.
     store_.Transaction([this] {
@@ -71,6 +79,7 @@ void Engine::StartAll() {
 }
 
 bool Engine::Call(const std::string& className, const std::string& method, std::optional<int> argument) {
+    EnterGameThread();
     Controller* c = ControllerByClass(className);
     if (!c) return false;
     const Methods::Handler* h = MethodsOf(*c)->Find(method);

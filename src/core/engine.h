@@ -7,6 +7,7 @@
 
 #include <memory>
 #include <optional>
+#include <thread>
 #include <string>
 #include <vector>
 
@@ -38,10 +39,12 @@ public:
     bool Worked() const { return worked_; }   // the last Tick moved or changed something
 
     // Services for controllers.
-    void Tween(Node& node, TweenProperty property, float to, double seconds, TweenOptions options = {}) {
-        tweens_.To(node, property, to, seconds, std::move(options));
+    // Starts a tween (see Tweens::To); the handle may be kept to ask after it or stop it.
+    TweenHandle Tween(Node& node, TweenProperty property, float to, double seconds, TweenOptions options = {}) {
+        return tweens_.To(node, property, to, seconds, std::move(options));
     }
-    void StartRoutine(Routine routine) { sequences_.Start(std::move(routine)); }
+    // Starts a timed sequence, running it at once up to its first wait.
+    RoutineHandle StartRoutine(Routine routine) { return sequences_.Start(std::move(routine)); }
     Sequences::Wait Wait(double seconds) { return sequences_.After(seconds); }
     SettingsStore& Store() { return store_; }
     Platform& Device() { return platform_; }
@@ -64,6 +67,10 @@ public:
         return nullptr;
     }
     void StartAll();                    // the start-up hooks, once, in scene order
+    // How many times the game's code was entered (start-up hooks, frames, bound calls) from a
+    // thread other than the one that entered it first. Real ad networks and the Overview's
+    // promise of one main thread both need this to stay 0.
+    int OffThreadEntries() const { return offThread_; }
 
     // A binding "Class.Method" with its argument, as a button or the driver calls it.
     // Returns false when the class or method is unknown or the argument does not fit.
@@ -75,6 +82,9 @@ private:
     Platform platform_;
     TextAssets assets_;
     nlohmann::json config_;
+    void EnterGameThread();    // counts an entry from a thread other than the first one
+    std::thread::id gameThread_;
+    int offThread_ = 0;
     Tweens tweens_;
     Sequences sequences_;
     Input input_;

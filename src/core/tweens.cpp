@@ -37,13 +37,30 @@ void Tweens::Write(Node& n, TweenProperty p, float v) {
     }
 }
 
-void Tweens::To(Node& node, TweenProperty property, float to, double seconds, TweenOptions options) {
+bool TweenHandle::Running() const { return owner_ && owner_->Runs(id_); }
+
+void TweenHandle::Stop() {
+    if (owner_) owner_->Stop(id_);
+}
+
+bool Tweens::Runs(unsigned long long id) const {
+    return std::any_of(running_.begin(), running_.end(), [id](const Running& r) { return r.id == id; });
+}
+
+void Tweens::Stop(unsigned long long id) {
+    // Completions run only after Update has rebuilt running_, so no walk of it is under way here.
+    std::erase_if(running_, [id](const Running& r) { return r.id == id; });
+}
+
+TweenHandle Tweens::To(Node& node, TweenProperty property, float to, double seconds, TweenOptions options) {
     // The newcomer takes the property over; the older tween keeps its clock for its completion.
     for (auto& r : running_)
         if (r.node == &node && r.property == property) r.overridden = true;
-    Running r{&node, property, Read(node, property), to, std::max(0.0, seconds), 0, options.snap, false, std::move(options.onComplete)};
+    const unsigned long long id = nextId_++;
+    Running r{id, &node, property, Read(node, property), to, std::max(0.0, seconds), 0, options.snap, false, std::move(options.onComplete)};
     if (r.seconds == 0) Write(node, property, to);   // a zero duration lands at once; completion next frame
     running_.push_back(std::move(r));
+    return TweenHandle(this, id);
 }
 
 void Tweens::Update(double dt) {

@@ -78,6 +78,17 @@ std::string Shortfall(const std::string& need, const std::string& have) {
     return {};
 }
 
+// The answer with each digit the keys offer written as its word: "7TH HEAVEN" is "SEVENTH HEAVEN".
+std::string DigitsInWords(const std::string& answer) {
+    std::string s;
+    for (char c : answer) {
+        if (c == '2') s += "TWO";
+        else if (c == '7') s += "SEVEN";
+        else s += c;
+    }
+    return s;
+}
+
 size_t CodePoints(const std::string& s) {
     return std::count_if(s.begin(), s.end(),
                          [](char c) { return (static_cast<unsigned char>(c) & 0xc0) != 0x80; });
@@ -164,6 +175,14 @@ void CheckLevelContent(const Levels& lv, int p, int l, const CatalogueLimits& li
 
     if (auto s = Shortfall(letters, keys); !s.empty()) report(p, l, "answer-not-on-keys", s);
 
+    // Players spell numbers out (TWO, SEVEN, SEVENTH) even where the picture shows the digit,
+    // so a digit stays only in an answer whose words would not fit the board.
+    if (const std::string words = DigitsInWords(a); words != a &&
+        static_cast<int>(words.size()) <= limits.answerSlots &&
+        static_cast<int>(AnswerLetters(words).size()) <= limits.Keys())
+        report(p, l, "digit-where-words-fit",
+               "\"" + words + "\" fits the board; players type the number in words");
+
     // A deal that leaves part of the answer readable along the keys gives the puzzle away.
     const size_t run = std::min<size_t>(3, letters.size());
     for (size_t i = 0; run > 0 && i + run <= letters.size(); ++i) {
@@ -240,6 +259,14 @@ void CheckLevelContent(const Levels& lv, int p, int l, const CatalogueLimits& li
              std::string_view(".!?").find(lv.afterAnswer.back()) == std::string_view::npos)
         report(p, l, "after-answer-form",
                "afterAnswer should be whole sentences: a capital first, a full stop last");
+}
+
+constexpr double kPi = 3.14159265358979323846;
+
+std::string Fraction(double v) {
+    std::ostringstream s;
+    s << v;
+    return s.str();
 }
 
 bool Number(const json& j, const char* key, double lo, double hi, double& out) {
@@ -374,7 +401,8 @@ std::vector<CatalogueProblem> CheckCatalogueContent(const std::vector<Pack>& pac
     return problems;
 }
 
-std::vector<CatalogueProblem> CheckPictureRecipes(const json& catalogue) {
+std::vector<CatalogueProblem> CheckPictureRecipes(const json& catalogue,
+                                                  const std::vector<FrameCover>& covers) {
     std::vector<CatalogueProblem> problems;
     Report report(problems);
     if (!catalogue.is_array()) {
@@ -409,6 +437,7 @@ std::vector<CatalogueProblem> CheckPictureRecipes(const json& catalogue) {
             }
             struct Placed { double x, y, size; };
             std::vector<Placed> placed;
+            std::string pictured;   // the emoji that hold a digit, such as the keycap 7️⃣
             bool fieldsOk = true;
             for (size_t i = 0; i < comp->size(); ++i) {
                 const json& e = (*comp)[i];
@@ -429,13 +458,37 @@ std::vector<CatalogueProblem> CheckPictureRecipes(const json& catalogue) {
                     fieldsOk = false;
                     continue;
                 }
-                const double h = at.size / 2;
+                if (at.size < kMinEmojiSize)
+                    report(p, l, "composition-too-small",
+                           "emoji " + std::to_string(i) + " at size " + Fraction(at.size) +
+                               " is a speck on a phone; " + Fraction(kMinEmojiSize) +
+                               " is the smallest that reads");
+                // A turned emoji's square reaches further out: half its size times
+                // |cos| + |sin| of the turn.
+                const double turn = rotation * kPi / 180;
+                const double h = at.size / 2 * (std::fabs(std::cos(turn)) + std::fabs(std::sin(turn)));
                 if (at.x - h < -kSlack || at.x + h > 1 + kSlack || at.y - h < -kSlack ||
                     at.y + h > 1 + kSlack)
                     report(p, l, "composition-outside",
-                           "emoji " + std::to_string(i) + " reaches past the picture frame");
+                           "emoji " + std::to_string(i) +
+                               " reaches past the picture frame and is cut at the card's edge");
+                for (const FrameCover& cover : covers)
+                    if (at.x - h + kSlack < cover.right && at.x + h - kSlack > cover.left &&
+                        at.y - h + kSlack < cover.bottom && at.y + h - kSlack > cover.top)
+                        report(p, l, "composition-covered",
+                               "emoji " + std::to_string(i) + " lies under " + cover.what);
+                if (e["emoji"].get<std::string>().find_first_of("27") != std::string::npos)
+                    pictured += e["emoji"].get<std::string>();
                 placed.push_back(at);
             }
+            if (auto answer = lj.find("trueAnswer"); answer != lj.end() && answer->is_string())
+                for (char digit : {'2', '7'})
+                    if (answer->get<std::string>().find(digit) != std::string::npos &&
+                        pictured.find(digit) == std::string::npos)
+                        report(p, l, "digit-not-pictured",
+                               std::string("the answer has a ") + digit +
+                                   " but the picture shows no " + digit +
+                                   "; without one, players spell the number out");
             if (!eyes || !fieldsOk) continue;
 
             // The topmost large central emoji is the one that comes to life; a backdrop under

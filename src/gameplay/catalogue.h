@@ -65,14 +65,30 @@ std::vector<CatalogueProblem> CheckCatalogue(const std::vector<Pack>& packs,
                                              const CatalogueLimits& limits = {});
 
 // The rules of a well-made puzzle: full rows, every answer letter on the keys, keys shuffled,
-// fair hints, unique answers, 16 packs of 4, fresh progress, a short fact after each answer.
+// fair hints, unique answers, digits only where the words would not fit the slots, 16 packs of
+// 4, fresh progress, a short fact after each answer.
 std::vector<CatalogueProblem> CheckCatalogueContent(const std::vector<Pack>& packs,
                                                     const CatalogueLimits& limits = {});
 
+// The smallest emoji, as a fraction of the picture's width, that a phone shows clearly. On the
+// narrowest common phone (360 points across) the picture is 210 points wide, so 0.18 is about
+// 38 points, some 6 mm: a face or an object still reads; anything smaller is a speck.
+inline constexpr double kMinEmojiSize = 0.18;
+
+// A part of the picture frame that the scene draws something else over (the fourth pack's
+// bubble), in fractions of the frame as the recipes place emoji: x rightwards, y downwards.
+struct FrameCover {
+    std::string what;
+    double left = 0, top = 0, right = 0, bottom = 0;
+};
+
 // The picture recipes ("composition") and eyes of the raw catalogue document, which the game's
-// loader does not keep: 1 to 4 emoji inside the frame, eyes written out on every level, the
-// eyes' object large at the centre and left uncovered, and about a quarter of levels with eyes.
-std::vector<CatalogueProblem> CheckPictureRecipes(const nlohmann::json& catalogue);
+// loader does not keep: 1 to 4 emoji, none smaller than kMinEmojiSize, none reaching past the
+// frame onto the card's edge (turned ones by their turned extent) or under a cover; a digit of
+// the answer shown as a digit in the picture; eyes written out on every level, the eyes' object
+// large at the centre and left uncovered, and about a quarter of levels with eyes.
+std::vector<CatalogueProblem> CheckPictureRecipes(const nlohmann::json& catalogue,
+                                                  const std::vector<FrameCover>& covers = {});
 
 // The answer without its spaces: what the keys have to spell.
 std::string AnswerLetters(const std::string& answer);

@@ -54,9 +54,10 @@ bool SoftwareRenderer() {
 #endif
 }
 
-// Everything before the first frame that needs no window: the configuration, the store, the
-// scene with its start-up hooks, and the first frame's pictures decoded. It runs on a thread of
-// its own while SDL opens the display, which takes about as long.
+// Everything before the first frame that needs neither a window nor the main thread: the
+// configuration, the store, the scene, and its pictures decoded. It runs on a thread of its own
+// while SDL opens the display, which takes about as long. The start-up hooks are not part of it:
+// they, like every later hook, run on the main thread (an ad network's library insists on it).
 struct Prepared {
     std::unique_ptr<Game> game;
     std::string error;
@@ -69,7 +70,7 @@ Prepared Prepare(const GameOptions& options, const SceneTypes& types, Platform p
     locale_t c = newlocale(LC_ALL_MASK, "C", nullptr);
     locale_t before = c ? uselocale(c) : nullptr;
     Prepared p;
-    p.game = Game::Start(options, types, platform, p.error);
+    p.game = Game::Load(options, types, platform, p.error);
     if (p.game) p.sprites = DecodeShownSprites(p.game->engine().Root(), options.assets, static_cast<int>(std::thread::hardware_concurrency()));
     if (c) {
         uselocale(before);
@@ -163,6 +164,7 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
         SDL_ShowSimpleMessageBox(SDL_MESSAGEBOX_ERROR, "Picture Quiz", prepared.error.c_str(), window);
         return 1;
     }
+    game->Begin();
     Engine& engine = game->engine();
     const std::string fontDir =
         engine.Config().contains("fontDir") && engine.Config()["fontDir"].is_string() ? engine.Config()["fontDir"].get<std::string>()
@@ -230,6 +232,8 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
             }
         }
     }
+    if (engine.OffThreadEntries() > 0)
+        std::fprintf(stderr, "picquiz: the game's code was entered %d times off its main thread\n", engine.OffThreadEntries());
     // Textures and fonts go before the renderer and the font library that made them.
     renderer.reset();
     game.reset();

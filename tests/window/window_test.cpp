@@ -177,6 +177,12 @@ TEST(Window, XServerShowsWhatTheHeadlessScreenshotShowsAndIdlesForFree) {
     int status = 0;
     EXPECT_TRUE(WaitExit(game, 5, &status)) << "the game did not end on a quit signal";
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << status;
+    {
+        // Every start-up hook, frame and notification ran on the window's main thread.
+        std::ifstream in(dir / "window.log");
+        const std::string said((std::istreambuf_iterator<char>(in)), {});
+        EXPECT_EQ(said.find("off its main thread"), std::string::npos) << said;
+    }
     XCloseDisplay(x);
     kill(xvfb, SIGTERM);
     WaitExit(xvfb, 5, &status);

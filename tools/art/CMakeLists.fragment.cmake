@@ -88,16 +88,28 @@ add_custom_command(
     VERBATIM)
 add_custom_target(picquiz_art ALL DEPENDS "${PICQUIZ_ART_STAMP}")
 
-# Review sheets, on demand: cmake --build . --target picquiz_art_sheets
+# Review sheets, on demand: cmake --build . --target picquiz_art_sheets. Besides the sheet with
+# the answers, four pages of sixteen pictures with grid numbers only, for a reader who must name
+# the pictures without knowing the answers; each page fits a screen without being shrunk.
+set(PICQUIZ_SHEET_FONTS
+    --font-regular "${PICQUIZ_FONT_REGULAR}" --font-bold "${PICQUIZ_FONT_BOLD}" --font-emoji "${PICQUIZ_FONT_EMOJI}")
+set(PICQUIZ_BLIND_SHEETS)
+foreach(page 1 2 3 4)
+    math(EXPR first "(${page} - 1) * 16")
+    list(APPEND PICQUIZ_BLIND_SHEETS
+        COMMAND picquiz_art_tool contact-sheet "${PICQUIZ_CATALOGUE}" "${PICQUIZ_ASSETS_OUT}/sprites"
+                "${CMAKE_BINARY_DIR}/contact_sheet_blind_${page}.png" --style "${PICQUIZ_ART_STYLE}"
+                --labels numbers --columns 4 --first ${first} --count 16 ${PICQUIZ_SHEET_FONTS})
+endforeach()
 add_custom_target(picquiz_art_sheets
     COMMAND picquiz_art_tool contact-sheet "${PICQUIZ_CATALOGUE}" "${PICQUIZ_ASSETS_OUT}/sprites"
-            "${CMAKE_BINARY_DIR}/contact_sheet.png" --style "${PICQUIZ_ART_STYLE}"
-            --font-regular "${PICQUIZ_FONT_REGULAR}" --font-bold "${PICQUIZ_FONT_BOLD}" --font-emoji "${PICQUIZ_FONT_EMOJI}"
+            "${CMAKE_BINARY_DIR}/contact_sheet.png" --style "${PICQUIZ_ART_STYLE}" ${PICQUIZ_SHEET_FONTS}
+    ${PICQUIZ_BLIND_SHEETS}
     COMMAND picquiz_art_tool art-sheet "${PICQUIZ_ASSETS_OUT}/sprites" "${CMAKE_BINARY_DIR}/art_sheet.png"
             --style "${PICQUIZ_ART_STYLE}"
             --font-regular "${PICQUIZ_FONT_REGULAR}" --font-bold "${PICQUIZ_FONT_BOLD}" --font-emoji "${PICQUIZ_FONT_EMOJI}"
     DEPENDS picquiz_art
-    COMMENT "Writing contact_sheet.png and art_sheet.png"
+    COMMENT "Writing contact_sheet.png, contact_sheet_blind_1..4.png and art_sheet.png"
     VERBATIM)
 
 option(PICQUIZ_ART_TESTS "Build the art pipeline test" ON)
@@ -109,6 +121,7 @@ if(PICQUIZ_ART_TESTS)
         target_compile_features(picquiz_art_test PRIVATE cxx_std_20)
         target_compile_definitions(picquiz_art_test PRIVATE
             PICQUIZ_ART_TOOL="$<TARGET_FILE:picquiz_art_tool>"
+            PICQUIZ_CATALOGUE="${PICQUIZ_CATALOGUE}"
             PICQUIZ_ART_STYLE="${PICQUIZ_ART_STYLE}"
             PICQUIZ_ART_ICONS="${PICQUIZ_ART_ICONS}"
             PICQUIZ_FONT_REGULAR="${PICQUIZ_FONT_REGULAR}"

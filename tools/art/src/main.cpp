@@ -3,6 +3,7 @@
 //   art_tool build --out DIR [--catalogue F] [--style F] [--icons F] [fonts]
 //   art_tool sounds --out DIR
 //   art_tool contact-sheet <catalogue.json> <sprites dir> <out.png> [--style F] [fonts]
+//            [--labels answers|numbers] [--phone-width POINTS] [--columns N] [--first I] [--count N]
 //   art_tool art-sheet <sprites dir> <out.png> [--style F] [fonts]
 //
 // fonts: --font-regular F --font-bold F --font-emoji F
@@ -61,6 +62,23 @@ Args parse(int argc, char** argv) {
     return a;
 }
 
+// A whole-number option between lo and hi, or `fallback` when it is not given.
+int wholeNumber(const Args& a, const std::string& key, int fallback, int lo, int hi) {
+    const std::string v = a.get(key);
+    if (v.empty()) return fallback;
+    size_t used = 0;
+    int n = 0;
+    try {
+        n = std::stoi(v, &used);
+    } catch (const std::exception&) {
+        used = 0;
+    }
+    if (used != v.size() || n < lo || n > hi)
+        throw std::runtime_error("--" + key + " must be a whole number from " + std::to_string(lo) + " to " +
+                                 std::to_string(hi) + ", not " + v);
+    return n;
+}
+
 art::FontPaths fontsFrom(const Args& a) {
     art::FontPaths f;
     f.regular = a.get("font-regular", f.regular);
@@ -79,6 +97,7 @@ int usage() {
                  "  art_tool build --out DIR [--catalogue F] [--style F] [--icons F]\n"
                  "  art_tool sounds --out DIR\n"
                  "  art_tool contact-sheet <catalogue.json> <sprites dir> <out.png> [--style F]\n"
+                 "           [--labels answers|numbers] [--phone-width POINTS] [--columns N] [--first I] [--count N]\n"
                  "  art_tool art-sheet <sprites dir> <out.png> [--style F]\n"
                  "fonts: --font-regular F --font-bold F --font-emoji F\n");
     return 2;
@@ -119,7 +138,16 @@ int run(int argc, char** argv) {
         if (a.positional.size() != 3) return usage();
         const nlohmann::json style = art::readJson(a.need("style", PICQUIZ_ART_STYLE));
         art::Fonts fonts(fontsFrom(a));
-        art::contactSheet(fonts, style, art::readJson(a.positional[0]), a.positional[1], a.positional[2]);
+        art::ContactSheetOptions options;
+        const std::string labels = a.get("labels", "answers");
+        if (labels != "answers" && labels != "numbers")
+            throw std::runtime_error("--labels must be answers or numbers, not " + labels);
+        options.answers = labels == "answers";
+        options.phoneWidth = wholeNumber(a, "phone-width", options.phoneWidth, 200, 1440);
+        options.columns = wholeNumber(a, "columns", options.columns, 1, 16);
+        options.first = wholeNumber(a, "first", options.first, 0, 10000);
+        options.count = wholeNumber(a, "count", options.count, 1, 10000);
+        art::contactSheet(fonts, style, art::readJson(a.positional[0]), a.positional[1], a.positional[2], options);
         return 0;
     }
     if (cmd == "art-sheet") {

@@ -96,7 +96,7 @@ Colour withAlpha(Colour c, float a) {
 }  // namespace
 
 void contactSheet(Fonts& fonts, const json& style, const json& catalogue, const std::string& spritesDir,
-                  const std::string& outPng) {
+                  const std::string& outPng, const ContactSheetOptions& options) {
     const Palette pal(style);
     Sprites sprites{spritesDir, {}};
     struct Entry {
@@ -104,32 +104,45 @@ void contactSheet(Fonts& fonts, const json& style, const json& catalogue, const 
     };
     std::vector<Entry> entries;
     const json& packs = packsOf(catalogue);
+    int grid = 0;
     for (size_t p = 0; p < packs.size(); ++p) {
         const json& levels = packs[p].at("levels");
-        for (size_t l = 0; l < levels.size(); ++l)
-            entries.push_back({pictureName(levels[l], p, l), levels[l].value("trueAnswer", std::string("?")),
-                               "pack " + std::to_string(p) + " · level " + std::to_string(l)});
+        for (size_t l = 0; l < levels.size(); ++l, ++grid) {
+            if (grid < options.first || grid >= options.first + options.count) continue;
+            if (options.answers)
+                entries.push_back({pictureName(levels[l], p, l), levels[l].value("trueAnswer", std::string("?")),
+                                   "pack " + std::to_string(p) + " · level " + std::to_string(l)});
+            else
+                entries.push_back({pictureName(levels[l], p, l), std::to_string(grid + 1), ""});
+        }
     }
-    const int cols = 8, cellW = 240, cellH = 300, margin = 24;
+    // One pixel of the sheet is one point of the phone: the play screen's 720 units fill the
+    // phone's width, so the card and its picture shrink by the same factor as in the game.
+    const float k = static_cast<float>(options.phoneWidth) / kScreenUnits;
+    const int cardSize = static_cast<int>(std::lround(kCardUnits * k));
+    const int pictureSize = static_cast<int>(std::lround(kPictureUnits * k));
+    const int spread = static_cast<int>(std::lround(24 * k));
+    const int cols = std::max(1, options.columns), margin = 24;
+    const int cellW = cardSize + 24, cellH = cardSize + (options.answers ? 72 : 48);
     const int rows = static_cast<int>((entries.size() + cols - 1) / cols);
     Image sheet(cols * cellW + 2 * margin, std::max(1, rows) * cellH + 2 * margin);
     gradient(sheet, pal("background_top"), pal("background_bottom"));
     const Image& card = sprites("ui/panel");
     const Image& shadow = sprites("ui/shadow");
     const Slice cardSlice = sliceOf(style, "ui/panel"), shadowSlice = sliceOf(style, "ui/shadow");
-    const int cardSize = 216, pictureSize = 196;
     for (size_t i = 0; i < entries.size(); ++i) {
         const int x = margin + static_cast<int>(i % cols) * cellW + (cellW - cardSize) / 2;
         const int y = margin + static_cast<int>(i / cols) * cellH + 8;
-        // The shadow's solid part sits 24 px inside its sprite; spread it that far around the card.
-        drawSliced(sheet, shadow, shadowSlice, x - 24, y - 24 + 6, cardSize + 48, cardSize + 48, Colour{});
+        // The shadow's solid part sits 24 units inside its sprite; spread it that far around the card.
+        drawSliced(sheet, shadow, shadowSlice, x - spread, y - spread + 3, cardSize + 2 * spread,
+                   cardSize + 2 * spread, Colour{});
         drawSliced(sheet, card, cardSlice, x, y, cardSize, cardSize, pal("panel"));
         const Image& pic = sprites(entries[i].picture);
         blit(sheet, pic, x + (cardSize - pictureSize) / 2.0f, y + (cardSize - pictureSize) / 2.0f, Colour{},
              static_cast<float>(pictureSize) / pic.w());
-        label(sheet, fonts, entries[i].answer, x + cardSize / 2.0f, y + cardSize + 12.0f, 24, true, pal("text_dark"),
+        label(sheet, fonts, entries[i].answer, x + cardSize / 2.0f, y + cardSize + 10.0f, 24, true, pal("text_dark"),
               cellW - 12.0f);
-        label(sheet, fonts, entries[i].tag, x + cardSize / 2.0f, y + cardSize + 46.0f, 14, false, pal("text_muted"));
+        label(sheet, fonts, entries[i].tag, x + cardSize / 2.0f, y + cardSize + 44.0f, 14, false, pal("text_muted"));
     }
     savePng(sheet, outPng);
 }

@@ -37,7 +37,7 @@ std::pair<float, float> pt(const json& j) { return {num(j, 0), num(j, 1)}; }
 
 // Draws `glyph` so that its ink is centred across and its capital band is
 // centred down the frame; letters then share one baseline like printed type.
-Image letterFace(Fonts& fonts, char ch, int w, int h, int cap, Colour colour) {
+Image letterFace(Fonts& fonts, char ch, int w, int h, int cap, Colour colour, int outline) {
     // Draw big and shrink: the area filter gives even, smooth edges at any size.
     constexpr int kOversample = 4;
     const int masterCap = cap * kOversample;
@@ -49,7 +49,7 @@ Image letterFace(Fonts& fonts, char ch, int w, int h, int cap, Colour colour) {
 
     float scale = static_cast<float>(cap) / realCap;
     // Wide letters (W, M) shrink to keep a margin rather than touch the edges.
-    const float maxInk = w - 2.0f * std::max(4, w / 12);
+    const float maxInk = w - 2.0f * (std::max(4, w / 12) + outline);
     if (ink.w() * scale > maxInk) scale = maxInk / ink.w();
 
     Image out(w, h);
@@ -61,6 +61,33 @@ Image letterFace(Fonts& fonts, char ch, int w, int h, int cap, Colour colour) {
     p.scale = scale;
     draw(out, line.img, p);
     return out;
+}
+
+// Lays a rim of `colour`, `width` pixels wide, under the ink of `img`: the
+// letter then stands out by its rim wherever its own colour is close to what
+// is behind it. Black and dark rims stay dark under any tint.
+void outlineInk(Image& img, float width, Colour colour) {
+    const int reach = static_cast<int>(std::ceil(width)) + 1;
+    Image rim(img.w(), img.h());
+    for (int y = 0; y < img.h(); ++y)
+        for (int x = 0; x < img.w(); ++x) {
+            float a = 0;
+            for (int dy = -reach; dy <= reach; ++dy)
+                for (int dx = -reach; dx <= reach; ++dx) {
+                    const int sx = x + dx, sy = y + dy;
+                    if (sx < 0 || sy < 0 || sx >= img.w() || sy >= img.h()) continue;
+                    // A disc of the rim's width, with one pixel of soft edge.
+                    const float cover = std::clamp(width + 0.5f - std::hypot(float(dx), float(dy)), 0.0f, 1.0f);
+                    a = std::max(a, img.at(sx, sy).a * cover);
+                }
+            rim.at(x, y) = colour.premul(a);
+        }
+    for (int y = 0; y < img.h(); ++y)
+        for (int x = 0; x < img.w(); ++x) {
+            Px glyph = img.at(x, y);
+            img.at(x, y) = rim.at(x, y);
+            blendOver(img.at(x, y), glyph);
+        }
 }
 
 // A gear outline: teeth tapered slightly so the rounding reads as cast metal.
@@ -193,22 +220,32 @@ void drawLetters(Fonts& fonts, const json& style, SpriteSet& out) {
         const int cap = look.at("cap_height").get<int>();
         const Colour colour = palette(look.at("color"));
         const std::string folder = std::string(kind) + "s/";
-        for (char ch : chars) out.add(folder + ch, letterFace(fonts, ch, w, h, cap, colour));
+        const json outline = look.value("outline", json::object());
+        const int rimWidth = outline.value("width", 0);
+        for (char ch : chars) {
+            Image face = letterFace(fonts, ch, w, h, cap, colour, rimWidth);
+            if (rimWidth > 0) outlineInk(face, static_cast<float>(rimWidth), palette(outline.at("color")));
+            out.add(folder + ch, std::move(face));
+        }
     }
 
-    // An empty slot shows a short bar where the letter will stand.
-    auto [w, h] = sizeOf(letters.at("slot").at("size"), "slot");
-    const int cap = letters.at("slot").at("cap_height").get<int>();
+    // An empty slot shows a short bar where the letter will stand, in a colour
+    // of its own: the slot is tinted plain white while it is empty.
+    const json& slot = letters.at("slot");
+    auto [w, h] = sizeOf(slot.at("size"), "slot");
+    const int cap = slot.at("cap_height").get<int>();
+    const Px bar = slot.contains("empty_color") ? palette(slot.at("empty_color")).premul() : Px{1, 1, 1, 1};
     Image empty(w, h);
     const float barW = w * 0.64f, barH = 7.0f;
     const float y0 = (h + cap) / 2.0f + 6.0f;
     const float x0 = (w - barW) / 2.0f;
     fill(empty, [=](float x, float y) { return sdf::roundBox(x, y, x0, y0, x0 + barW, y0 + barH, barH / 2); },
-         Px{1, 1, 1, 1}, whole(empty));
+         bar, whole(empty));
     out.add("slots/empty", std::move(empty));
 }
 
 void drawShapes(const json& style, SpriteSet& out) {
+    const Palette palette(style);
     const Px white{1, 1, 1, 1};
     for (const auto& [name, look] : style.at("shapes").items()) {
         auto [w, h] = sizeOf(look.at("size"), name.c_str());
@@ -240,6 +277,17 @@ void drawShapes(const json& style, SpriteSet& out) {
             img.fill(white);
         } else {
             fill(img, [=](float x, float y) { return sdf::roundBox(x, y, 0, 0, W, H, r); }, white, whole(img));
+        }
+        if (look.contains("outline")) {
+            // A rim just inside the edge, so that a white control reads on a light
+            // background; tinted, it darkens with the fill.
+            const float rim = look.at("outline").at("width").get<float>();
+            const Px colour = palette(look.at("outline").at("color")).premul();
+            fill(img, [=](float x, float y) {
+                     const float d = sdf::roundBox(x, y, 0, 0, W, H, r);
+                     return std::max(d, -(d + rim));
+                 },
+                 colour, whole(img));
         }
         out.add(name, std::move(img));
     }

@@ -1,13 +1,15 @@
 // Runs art_tool into a temporary folder and checks what the game relies on:
 // every sprite it names exists at its size, tinted sprites are white, sliced
-// shapes really stretch, pictures follow their composition, and the sound
-// clips are clean PCM.
+// shapes really stretch, pictures follow their composition, no shipped picture
+// is cut off at its frame, the contact sheets draw cards at phone size, and the
+// sound clips are clean PCM.
 
 #include <SDL2/SDL.h>
 #include <SDL2/SDL_image.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
@@ -126,6 +128,9 @@ std::map<std::string, std::pair<int, int>> expectedSprites() {
     m["slots/empty"] = {80, 96};
     m["ui/panel"] = {128, 128};
     m["ui/button"] = {96, 96};
+    m["ui/control"] = {96, 96};
+    m["ui/tile"] = {128, 128};
+    m["ui/round"] = {128, 128};
     m["ui/key"] = {64, 64};
     m["ui/slot"] = {64, 64};
     m["ui/pill"] = {64, 32};
@@ -199,9 +204,8 @@ TEST_F(ArtPipeline, EverySpriteTheSceneNamesExistsAtItsSize) {
 
 TEST_F(ArtPipeline, TintedSpritesAreWhiteSoColourMultiplyWorks) {
     ASSERT_EQ(build.rc, 0) << build.output;
-    std::vector<std::string> white = {"slots/empty", "ui/panel", "ui/button", "ui/slot", "ui/pill",
+    std::vector<std::string> white = {"ui/panel", "ui/button", "ui/slot", "ui/pill",
                                       "ui/circle", "ui/white", "icons/bubble"};
-    for (char c : std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ27")) white.push_back("slots/" + std::string(1, c));
     for (const std::string& name : white) {
         Png img = sprite(name);
         ASSERT_GT(img.w, 0) << name;
@@ -230,6 +234,61 @@ TEST_F(ArtPipeline, TintedSpritesAreWhiteSoColourMultiplyWorks) {
     }
     EXPECT_GT(shadow.at(64, 64).a, shadow.at(64, 20).a);
     EXPECT_GT(shadow.at(64, 20).a, shadow.at(64, 2).a) << "the shadow must fade towards its edge";
+}
+
+// A slot's letter is white inside, so the board's tint gives its colour, and wears a dark rim all
+// round that stays dark under any tint; the empty slot's bar has a colour of its own.
+TEST_F(ArtPipeline, SlotLettersAreWhiteInsideADarkRim) {
+    ASSERT_EQ(build.rc, 0) << build.output;
+    for (char c : std::string("ABCDEFGHIJKLMNOPQRSTUVWXYZ27")) {
+        const std::string name = "slots/" + std::string(1, c);
+        Png img = sprite(name);
+        int whiteInside = 0, dark = 0, between = 0;
+        for (int y = 0; y < img.h; ++y)
+            for (int x = 0; x < img.w; ++x) {
+                const Rgba& p = img.at(x, y);
+                if (p.a < 250) continue;
+                if (std::min({p.r, p.g, p.b}) >= 240) {
+                    ++whiteInside;
+                    // No white ink reaches the clear background without the rim between.
+                    for (int dy = -2; dy <= 2; ++dy)
+                        for (int dx = -2; dx <= 2; ++dx) {
+                            const int sx = x + dx, sy = y + dy;
+                            ASSERT_TRUE(sx >= 0 && sy >= 0 && sx < img.w && sy < img.h) << name << " ink at the edge";
+                            ASSERT_GT(img.at(sx, sy).a, 200) << name << " white ink without a rim at " << x << "," << y;
+                        }
+                } else if (std::max({p.r, p.g, p.b}) <= 90) {
+                    ++dark;
+                } else {
+                    ++between;   // the soft edge where the ink meets its rim
+                }
+            }
+        EXPECT_GT(whiteInside, 150) << name;
+        EXPECT_GT(dark, 150) << name;
+        EXPECT_LT(between, dark) << name << ": the rim is mostly a blur";
+    }
+    Png empty = sprite("slots/empty");
+    int bar = 0;
+    for (const Rgba& p : empty.px)
+        if (p.a > 200) {
+            ++bar;
+            ASSERT_LE(std::max({p.r, p.g, p.b}), 120) << "the empty slot's bar must show on a white tray";
+        }
+    EXPECT_GT(bar, 100);
+}
+
+// A control's sprite has a grey rim just inside its edge, darker than its white face.
+TEST_F(ArtPipeline, ControlSpritesHaveARimInsideTheEdge) {
+    ASSERT_EQ(build.rc, 0) << build.output;
+    for (const char* name : {"ui/control", "ui/tile", "ui/round", "ui/key"}) {
+        Png img = sprite(name);
+        const int x = img.w / 2;
+        EXPECT_GE(img.at(x, img.h / 3).r, 240) << name << " face";
+        EXPECT_LE(img.at(x, 1).r, 130) << name << " rim at the top";
+        EXPECT_LE(img.at(1, img.h / 2).r, 130) << name << " rim on the left";
+        EXPECT_GT(img.at(1, img.h / 2).a, 240) << name;
+        EXPECT_GE(img.at(8, img.h / 2).r, 200) << name << " the rim is thin";
+    }
 }
 
 TEST_F(ArtPipeline, KeyFacesAreSlateLettersOnOneBaseline) {
@@ -430,6 +489,98 @@ TEST_F(ArtPipeline, ReviewSheetsRender) {
     Png cs = readPng(contact), as = readPng(sheet);
     EXPECT_GT(cs.w, 400);
     EXPECT_GT(as.h, 800);
+}
+
+// The most opaque pixel of a picture's outermost ring: anything drawn there ran into the frame's
+// edge, where the sprite ends and the emoji is cut off against the card.
+int edgeAlpha(const Png& p) {
+    int most = 0;
+    for (int i = 0; i < p.w; ++i)
+        most = std::max({most, p.at(i, 0).a, p.at(i, p.h - 1).a});
+    for (int j = 0; j < p.h; ++j)
+        most = std::max({most, p.at(0, j).a, p.at(p.w - 1, j).a});
+    return most;
+}
+
+// Every picture of the shipped catalogue keeps clear of its frame's edge. The measure is shown
+// to bite on a red square hung over the left edge, drawn in the same run as a seventeenth pack.
+TEST_F(ArtPipeline, NoShippedPictureIsCutAtTheFrame) {
+    std::ifstream in(PICQUIZ_CATALOGUE);
+    json catalogue = json::parse(in);
+    ASSERT_TRUE(catalogue.is_array());
+    const size_t packs = catalogue.size();
+    catalogue.push_back({{"levels", json::array({{{"trueAnswer", "EDGE"},
+                                                   {"composition", json::array({{{"emoji", "🟥"},
+                                                                                 {"x", 0.1},
+                                                                                 {"y", 0.5},
+                                                                                 {"size", 0.4}}})}}})}});
+    const fs::path shipped = root / "shipped";
+    writeFile(root / "shipped.json", catalogue.dump());
+    ToolRun r = runTool("build --out '" + shipped.string() + "' --catalogue '" + (root / "shipped.json").string() +
+                        "' --style '" PICQUIZ_ART_STYLE "' --icons '" PICQUIZ_ART_ICONS "'");
+    ASSERT_EQ(r.rc, 0) << r.output;
+    const std::string cut = "p" + std::to_string(packs) + "_0.png";
+    int pictures = 0;
+    for (const auto& e : fs::directory_iterator(shipped / "sprites" / "pictures")) {
+        const Png p = readPng(e.path());
+        ASSERT_GT(p.w, 0) << e.path();
+        if (e.path().filename() == cut) {
+            EXPECT_GT(edgeAlpha(p), 200) << "the square over the edge";
+            continue;
+        }
+        ++pictures;
+        EXPECT_LT(edgeAlpha(p), 8) << e.path().filename() << " is cut at its frame";
+    }
+    EXPECT_EQ(pictures, static_cast<int>(packs) * 4);
+}
+
+// One pixel of the sheet is one point of the phone: a card of the play screen's 456 units on its
+// 720-unit width becomes 228 pixels for a 360-point phone and 456 for a 720-point one. The blind
+// sheet labels by grid number, takes only the levels asked for, and bad options stop the tool.
+TEST_F(ArtPipeline, ContactSheetDrawsCardsAtPhoneSize) {
+    ASSERT_EQ(build.rc, 0) << build.output;
+    struct Case {
+        std::string options;
+        int columns, shown, phone;
+        bool answers;
+        bool pear = false;   // the first card is the pear, in the bottom right, not the apple
+    };
+    const std::vector<Case> cases = {
+        {"--phone-width 360 --columns 2", 2, 3, 360, true},
+        {"--phone-width 720 --columns 2", 2, 3, 720, true},
+        {"--phone-width 360 --columns 4 --labels numbers", 4, 3, 360, false},
+        {"--phone-width 360 --columns 1 --labels numbers --first 1 --count 1", 1, 1, 360, false, true},
+    };
+    for (const Case& k : cases) {
+        const fs::path png = root / "phone.png";
+        fs::remove(png);
+        ToolRun r = runTool("contact-sheet '" + (root / "levels.json").string() + "' '" + (out / "sprites").string() +
+                            "' '" + png.string() + "' --style '" PICQUIZ_ART_STYLE "' " + k.options);
+        ASSERT_EQ(r.rc, 0) << k.options << ": " << r.output;
+        const Png p = readPng(png);
+        ASSERT_GT(p.w, 0) << k.options;
+        const int card = static_cast<int>(std::lround(456.0 * k.phone / 720));
+        const int cellW = card + 24, cellH = card + (k.answers ? 72 : 48);
+        const int rows = (k.shown + k.columns - 1) / k.columns;
+        EXPECT_EQ(p.w, k.columns * cellW + 48) << k.options;
+        EXPECT_EQ(p.h, rows * cellH + 48) << k.options;
+        // The first card's white face, down a column a sixth of the way in from one side (past
+        // the rounded corner, on the side away from its fruit): as tall as the card.
+        const int x = 24 + 12 + (k.pear ? card / 6 : card * 5 / 6);
+        int top = 0;
+        while (top < p.h && !(p.at(x, top).r > 250 && p.at(x, top).g > 250 && p.at(x, top).b > 250)) ++top;
+        int bottom = top;
+        while (bottom < p.h && p.at(x, bottom).r > 230 && p.at(x, bottom).g > 230 && p.at(x, bottom).b > 230)
+            ++bottom;
+        EXPECT_NEAR(bottom - top, card, 3) << k.options;
+    }
+    for (const char* bad : {"--labels names", "--phone-width 12", "--columns 0", "--count x"}) {
+        ToolRun r = runTool("contact-sheet '" + (root / "levels.json").string() + "' '" + (out / "sprites").string() +
+                            "' '" + (root / "bad.png").string() + "' --style '" PICQUIZ_ART_STYLE "' " + bad);
+        EXPECT_NE(r.rc, 0) << bad;
+        const std::string option = std::string(bad).substr(2, std::string(bad).find(' ') - 2);
+        EXPECT_NE(r.output.find(option), std::string::npos) << bad << ": " << r.output;
+    }
 }
 
 }  // namespace
