@@ -17,6 +17,7 @@
 #include <iostream>
 
 #include "gameplay/gameplay_controller.h"
+#include "core/png_file.h"
 #include "platform/desktop_platform.h"
 #include "reliability/monkey.h"
 #include "reliability/run_binary.h"
@@ -350,6 +351,31 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedAssets, ::testing::ValuesIn(kDamages), []
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return n;
 });
+
+// ---- A picture whose header lies about its size ----
+
+TEST(HugeSprite, A68BytePngClaiming60000By60000IsRefusedBeforeAnythingIsAllocated) {
+    ++triedInputs;
+    // A valid PNG header and image data of 16 bytes, whose header says 60000 x 60000 pixels.
+    const std::string png(
+        "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\xea\x60\x00\x00\xea\x60\x08\x06\x00\x00\x00\x80\xd2"
+        "\x75\x42\x00\x00\x00\x0b\x49\x44\x41\x54\x78\x9c\x63\x60\x40\x05\x00\x00\x10\x00\x01\x39\xbd\x8f\x65\x00\x00\x00\x00\x49\x45"
+        "\x4e\x44\xae\x42\x60\x82",
+        68);
+    TempDir dir;
+    const std::string assets = reliability::MirrorAssets(dir, "sprites/keys/A.png");
+    Write(assets + "/sprites/keys/A.png", png);
+    std::string error;
+    SDL_Surface* s = LoadPng(assets + "/sprites/keys/A.png", error);
+    EXPECT_EQ(s, nullptr);
+    if (s) SDL_FreeSurface(s);
+    EXPECT_NE(error.find("60000 x 60000"), std::string::npos) << error;
+    // The game draws on without the key's picture.
+    const auto run = reliability::RunHeadless({"--assets", assets}, "wait 1\nscreenshot " + dir.File("frame.png") + "\nquit\n");
+    EXPECT_EQ(run.signal, 0) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("A.png"), std::string::npos) << "the refused picture was not named: " << run.err;
+}
 
 // ---- Sounds ----
 
