@@ -36,15 +36,36 @@ inline void Collect(json& j, std::vector<json*>& values, std::vector<std::string
     }
 }
 
+// The templates of the document (every "templates" object's entries): names and bodies.
+inline void Templates(json& j, std::vector<std::string>& names, std::vector<json*>& bodies) {
+    if (j.is_object()) {
+        if (j.contains("templates") && j["templates"].is_object())
+            for (auto& [k, v] : j["templates"].items()) {
+                names.push_back(k);
+                bodies.push_back(&v);
+            }
+        for (auto& [k, v] : j.items()) Templates(v, names, bodies);
+    } else if (j.is_array()) {
+        for (auto& v : j) Templates(v, names, bodies);
+    }
+}
+
 // Changes the document at one random place; `extra` are names worth trying (the game's files).
 inline void MutateDocument(json& doc, std::mt19937& random, const std::vector<std::string>& extra) {
     std::vector<json*> values;
-    std::vector<std::string> names(extra);
+    std::vector<std::string> names(extra), templates;
+    std::vector<json*> bodies;
     Collect(doc, values, names);
+    Templates(doc, templates, bodies);
     auto pick = [&](std::size_t n) { return std::uniform_int_distribution<std::size_t>(0, n - 1)(random); };
+    std::vector<json*> objects, arrays;
+    for (json* v : values) {
+        if (v->is_object()) objects.push_back(v);
+        if (v->is_array()) arrays.push_back(v);
+    }
     json& at = *values[pick(values.size())];
     const std::string name = names.empty() ? "x" : names[pick(names.size())];
-    switch (pick(9)) {
+    switch (pick(12)) {
     case 0: at = static_cast<int>(pick(7)) - 1; break;                         // a small number
     case 1: at = name; break;                                                  // a string
     case 2: at = pick(2) == 0; break;                                          // a boolean
@@ -59,9 +80,28 @@ inline void MutateDocument(json& doc, std::mt19937& random, const std::vector<st
         }
         break;
     case 7: *values[pick(values.size())] = at; break;                          // a subtree copied
-    default:                                                                   // an include or a use
-        if (at.is_array()) at.push_back(pick(2) ? json{{"include", name}} : json{{"use", name}, {"name", name}});
-        else if (at.is_object()) at[pick(2) ? "use" : "include"] = name;
+    case 8:                                                                    // a node made a template
+        if (doc.is_object() && !objects.empty()) {
+            const json node = *objects[pick(objects.size())];
+            doc["templates"][node.contains("name") && node["name"].is_string() ? node["name"].get<std::string>() : name] = node;
+        }
+        break;
+    case 9:                                                                    // a template used (often by a template)
+        if (!objects.empty() && !templates.empty()) {
+            json& user = pick(2) ? *bodies[pick(bodies.size())] : *objects[pick(objects.size())];
+            if (user.is_object()) user["use"] = templates[pick(templates.size())];
+        }
+        break;
+    case 10:                                                                   // a template used by a new child
+        if (!arrays.empty() && !templates.empty()) {
+            json& body = *bodies[pick(bodies.size())];
+            json& list = pick(2) && body.is_object() ? body["children"] : *arrays[pick(arrays.size())];
+            if (list.is_null()) list = json::array();
+            if (list.is_array()) list.push_back({{"use", templates[pick(templates.size())]}, {"name", name}});
+        }
+        break;
+    default:                                                                   // a file included
+        if (!arrays.empty() && !extra.empty()) arrays[pick(arrays.size())]->push_back({{"include", extra[pick(extra.size())]}});
         break;
     }
 }
@@ -73,7 +113,11 @@ inline std::size_t MutateJson(std::uint8_t* data, std::size_t size, std::size_t 
     json doc = json::parse(data, data + size, nullptr, false);
     if (doc.is_discarded() || random() % 8 == 0) return LLVMFuzzerMutate(data, size, maxSize);
     const int rounds = 1 + static_cast<int>(random() % 3);
-    for (int i = 0; i < rounds; ++i) MutateDocument(doc, random, extra);
+    try {
+        for (int i = 0; i < rounds; ++i) MutateDocument(doc, random, extra);
+    } catch (const json::exception&) {
+        return LLVMFuzzerMutate(data, size, maxSize);   // a mutation that does not fit this document
+    }
     const std::string text = doc.dump();
     if (text.size() > maxSize) return LLVMFuzzerMutate(data, size, maxSize);
     std::memcpy(data, text.data(), text.size());
