@@ -88,8 +88,10 @@ inline void MutateDocument(json& doc, std::mt19937& random, const std::vector<st
         break;
     case 9:                                                                    // a template used (often by a template)
         if (!objects.empty() && !templates.empty()) {
-            json& user = pick(2) ? *bodies[pick(bodies.size())] : *objects[pick(objects.size())];
-            if (user.is_object()) user["use"] = templates[pick(templates.size())];
+            // A template's body as often as any other object, and then now and again its own name.
+            const std::size_t t = pick(bodies.size());
+            json& user = pick(2) ? *bodies[t] : *objects[pick(objects.size())];
+            if (user.is_object()) user["use"] = &user == bodies[t] && pick(3) == 0 ? templates[t] : templates[pick(templates.size())];
         }
         break;
     case 10:                                                                   // a template used by a new child
