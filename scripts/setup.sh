@@ -10,9 +10,9 @@ packages=(
   fonts-dejavu-core fonts-noto-color-emoji
 )
 if [ "${1:-}" = "--test" ]; then
-  # The tests also look at the game in a real window on a virtual X server, and fuzz what
-  # the game reads with clang's libFuzzer.
-  packages+=(xvfb xauth clang libclang-rt-14-dev)
+  # The tests also look at the game in a real window on a virtual X server (clicking in it
+  # through the XTest extension), and fuzz what the game reads with clang's libFuzzer.
+  packages+=(xvfb xauth libxtst-dev clang libclang-rt-14-dev)
 fi
 
 "$(dirname "$0")/install-missing.sh" "${packages[@]}"

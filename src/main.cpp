@@ -19,7 +19,8 @@ namespace {
 int Usage() {
     std::fprintf(stderr,
                  "usage: picquiz [--headless --script FILE|-] [--store FILE] [--assets DIR] [--scene FILE] [--config FILE]\n"
-                 "               [--system-language CODE] [--network on|off] [--window WxH]\n");
+                 "               [--system-language CODE] [--network on|off] [--window WxH]\n"
+                 "               [--frames exact|jitter:SEED]\n");
     return 2;
 }
 
@@ -29,7 +30,7 @@ int main(int argc, char** argv) {
     GameOptions options;
     options.assets = DefaultAssetsDir(argv[0]);
     bool headless = false;
-    std::string script, language, network, size;
+    std::string script, language, network, size, frames;
     for (int i = 1; i < argc; ++i) {
         const std::string a = argv[i];
         auto value = [&](std::string& out) {
@@ -46,6 +47,7 @@ int main(int argc, char** argv) {
         else if (a == "--config") ok = value(options.config);
         else if (a == "--system-language") ok = value(language);
         else if (a == "--network") ok = value(network) && (network == "on" || network == "off");
+        else if (a == "--frames") ok = value(frames);
         else if (a == "--window") ok = value(size) && size.find('x') != std::string::npos;
         else ok = false;
         if (!ok) return Usage();
@@ -75,6 +77,7 @@ int main(int argc, char** argv) {
     {
         // The driver draws with fonts: it goes before the game and the font library do.
         HeadlessDriver driver(game->engine(), &platform, std::cout);
+        if (!frames.empty() && !driver.SetFrames(frames)) return Usage();
         if (script.empty() || script == "-") {
             status = driver.Run(std::cin, std::cerr);
         } else {

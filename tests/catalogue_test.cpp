@@ -511,8 +511,6 @@ TEST_F(LoadErrors, AFieldFaultNamesPackLevelAndField) {
          {"pack 1 level 2", "'KeyboardUP'", "missing"}},
         {"missing answer", 0, 1, [](json& j) { j.erase("trueAnswer"); },
          {"pack 0 level 1", "'trueAnswer'", "missing"}},
-        {"missing fact", 1, 0, [](json& j) { j.erase("afterAnswer"); },
-         {"pack 1 level 0", "'afterAnswer'", "missing"}},
         {"missing picture", 0, 2, [](json& j) { j.erase("picture"); },
          {"pack 0 level 2", "'picture'", "missing"}},
         {"eyes as text", 1, 1, [](json& j) { j["eyes"] = "yes"; },
@@ -552,6 +550,17 @@ TEST_F(LoadErrors, AFieldFaultNamesPackLevelAndField) {
             EXPECT_NE(load.error.find(m), std::string::npos)
                 << f.what << ": \"" << load.error << "\" does not mention \"" << m << "\"";
     }
+}
+
+// The text about the answer is the one field a level can do without: the game shows an empty
+// one rather than refusing to start. The checker still asks the designer for it.
+TEST_F(LoadErrors, ALevelWithoutItsTextAboutTheAnswerLoadsWithAnEmptyOne) {
+    json doc = Small();
+    doc[1]["levels"][0].erase("afterAnswer");
+    auto load = LoadCatalogue(Write(doc.dump(2)));
+    ASSERT_TRUE(load.ok()) << load.error;
+    EXPECT_EQ(load.packs[1].levels[0].afterAnswer, "");
+    EXPECT_FALSE(load.packs[1].levels[1].afterAnswer.empty());
 }
 
 TEST_F(LoadErrors, TheTopLevelMustBeAnArrayOfPacks) {

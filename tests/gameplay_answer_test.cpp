@@ -96,6 +96,7 @@ TEST(GameplayAnswer, ASpaceJustBeforeTheLastSlotLetsTheLastKeyClick) {
     p.TypeChar('7');
     EXPECT_EQ(p.Clips(), (std::vector<std::string>{"2:click", "1:right"}));
     EXPECT_TRUE(p.LevelRecord(1, 1).levelComplete);
+    p.Wait(2);   // the keys wait for the move after the answer
 
     Open(p, 0, 2);   // "AB CD": the space comes before the fourth slot, not the last
     p.Type("ABC");
@@ -188,7 +189,7 @@ TEST(GameplayAnswer, ARightAnswerCompletesAndStoresTheLevel) {
     EXPECT_EQ(p.Node(kPlay + "/KeyPoints/Count")["text"], "1/4");
     EXPECT_EQ(p.Node(kPlay + "/KeyPoints/Track/Bar")["width"], 44);
     for (const char* h : {"/Hint1", "/Hint2", "/Hint3"})
-        EXPECT_EQ(p.Node(kPlay + h + "/Image")["color"], nlohmann::json::parse("[0.7176,0.7686,0.7804,1]")) << h;
+        EXPECT_EQ(p.Node(kPlay + h + "/Image")["color"], nlohmann::json::parse("[0.45,0.49,0.51,0.4]")) << h;
     // The slots keep the answer.
     EXPECT_EQ(p.Node(Slot(2))["sprite"], "slots/N");
     // The next level slides in after 0.9 s and the slide; then the bar takes taps again.

@@ -8,7 +8,7 @@ using namespace gameplay_test;
 
 namespace {
 
-const nlohmann::json kDisabled = nlohmann::json::parse("[0.7176,0.7686,0.7804,1]");
+const nlohmann::json kDisabled = nlohmann::json::parse("[0.45,0.49,0.51,0.4]");
 
 void Open(Play& p, int pack, int level) {
     p.g->packNumb = pack;
@@ -132,9 +132,22 @@ TEST(GameplayBoard, ACompletedLevelShowsItsTextWithoutKeyboard) {
     EXPECT_EQ(p.Node(kPlay + "/AfterAnswer")["shown"], true);
     EXPECT_EQ(p.Node(kPlay + "/AfterAnswer")["text"], "About HOT DOG.");
     for (const char* h : {"/Hint1", "/Hint2", "/Hint3"}) EXPECT_EQ(p.Node(kPlay + h + "/Image")["color"], kDisabled) << h;
-    // The slots keep what the previous display left.
-    EXPECT_EQ(p.Node(Slot(0))["sprite"], before["sprite"]);
-    EXPECT_EQ(p.Node(Slot(3))["active"], false);
+    // Whatever the previous display left, the slots hold this level's own answer, "HOT DOG",
+    // in the letter colour, its space clear, and no slot past it.
+    EXPECT_NE(before["sprite"], "slots/H");
+    const std::string answer = "HOT DOG";
+    for (int i = 0; i < 20; ++i) {
+        SCOPED_TRACE(i);
+        const auto slot = p.Node(Slot(i));
+        EXPECT_EQ(slot["active"], i < static_cast<int>(answer.size()));
+        if (i >= static_cast<int>(answer.size())) continue;
+        if (answer[i] == ' ') {
+            EXPECT_EQ(slot["color"], kClearJson);
+        } else {
+            EXPECT_EQ(slot["sprite"], std::string("slots/") + answer[i]);
+            EXPECT_EQ(slot["color"], kLetter);
+        }
+    }
     EXPECT_EQ(p.Node(kPlay + "/Pictures/Picture")["sprite"], "pictures/p0_1");
     // An unfinished level brings the keyboard back and hides the text.
     Open(p, 0, 2);
@@ -197,4 +210,14 @@ TEST(GameplayBoard, AShortAnswerIsCentredOnOneLine) {
     Open(p, 0, 3);   // "ABCDEFGHI JKLMNOP": slot 9, the last of row one, is the space
     EXPECT_NEAR(centreX(0) + centreX(8), 2 * mid, 0.5);
     EXPECT_NEAR(centreX(10) + centreX(16), 2 * mid, 0.5);
+}
+
+// A used-up hint must read as used up on a colour icon: the tint that the scene gives it takes
+// at least half of the icon's strength (its alpha times its brightness) away.
+TEST(GameplayBoard, ADisabledHintReadsPlainlyAsDisabled) {
+    Play p;
+    p.Start();
+    ASSERT_TRUE(p.t->game) << p.t->error;
+    auto strength = [](const Color& c) { return c.a * (0.2126f * c.r + 0.7152f * c.g + 0.0722f * c.b); };
+    EXPECT_LE(strength(p.g->hintColorDisable), 0.5f * strength(p.g->hintColorActive));
 }

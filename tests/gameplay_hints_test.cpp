@@ -8,7 +8,7 @@ using namespace gameplay_test;
 
 namespace {
 
-const nlohmann::json kDisabled = nlohmann::json::parse("[0.7176,0.7686,0.7804,1]");
+const nlohmann::json kDisabled = nlohmann::json::parse("[0.45,0.49,0.51,0.4]");
 
 // Keys that "SUN"'s marks ("1110000001" + "1111100000") remove.
 bool Removed(int i) { return (i >= 3 && i <= 8) || i >= 15; }
@@ -138,7 +138,7 @@ TEST(GameplayHints, BothHintsOnAPhraseKeepItsSpaceClear) {
     EXPECT_TRUE(p.LevelRecord(0, 1).levelComplete);
 }
 
-TEST(GameplayHints, ShowAnswerCompletesTheLevelWithTheTypedLetters) {
+TEST(GameplayHints, ShowAnswerCompletesTheLevelAndShowsTheWholeAnswer) {
     Play p;
     Ready(p);
     p.g->packNumb = 0;
@@ -152,8 +152,9 @@ TEST(GameplayHints, ShowAnswerCompletesTheLevelWithTheTypedLetters) {
     EXPECT_EQ(p.Clips(), (std::vector<std::string>{"1:right"}));
     EXPECT_EQ(p.g->hintShowAnswerCount, 999);
     EXPECT_EQ(p.Get("showAnswerCount"), 999);
-    EXPECT_EQ(p.Node(Slot(2))["sprite"], "slots/T");
-    EXPECT_EQ(p.Node(Slot(4))["sprite"], "slots/empty");
+    // The player who gave up sees the word: the typed letters and the rest of the answer.
+    for (const auto& [slot, face] : std::vector<std::pair<int, std::string>>{{0, "H"}, {2, "T"}, {4, "D"}, {5, "O"}, {6, "G"}})
+        EXPECT_EQ(p.Node(Slot(slot))["sprite"], "slots/" + face) << slot;
     // A completed level refuses it.
     p.Wait(0.3);
     Tap(p, "Hint3");
@@ -237,4 +238,28 @@ TEST(GameplayHints, AVideoIsAskedForOnlyForAKnownKind) {
     p.g->numberOfHint = 2;
     p.g->PlusHintFromAD();
     EXPECT_TRUE(p.Popups().noConnect->active);
+}
+
+// A refill shows a figure the badge has room for, or the crown alone: after the start's grant
+// a rewarded video's two more made "1002", wrapped over the crown.
+TEST(GameplayHints, ARefilledBadgeShowsAFigureItHasRoomForOrTheCrown) {
+    struct Case {
+        int before, after;
+        bool figure;
+    };
+    for (const Case c : {Case{0, 2, true}, Case{997, 999, true}, Case{998, 1000, false}, Case{1000, 1002, false}}) {
+        SCOPED_TRACE(c.before);
+        Play p;
+        Ready(p);
+        p.g->hintShowWordsCount = c.before;
+        p.g->PlusHint(2, 2);
+        p.Wait(1.2);
+        EXPECT_EQ(p.g->hintShowWordsCount, c.after);
+        EXPECT_EQ(p.Node(kPlay + "/Hint2/Popup/Text")["active"], c.figure);
+        EXPECT_EQ(p.Node(kPlay + "/Hint2/Popup/Crown")["active"], !c.figure);
+        EXPECT_EQ(p.Node(kPlay + "/Hint2/Popup/Plus")["active"], false);
+        if (c.figure) {
+            EXPECT_EQ(p.Node(kPlay + "/Hint2/Popup/Text")["text"], std::to_string(c.after));
+        }
+    }
 }

@@ -218,9 +218,12 @@ TEST(GameplayMoves, DesktopKeysWaitBehindAPopupAndOnASolvedLevel) {
 
     Play q;
     Ready(q, {{"NowPack", 0}, {"NowLevel", 0}, {"Complete0 0", 1}});
+    const auto typed = q.Field("InputAnswerArray");
+    const auto clicks = q.Field("clickcount");
     q.g->OnKeyboard("S");
     q.g->OnKeyboard("Backspace");
-    EXPECT_EQ(q.Field("clickcount"), 0);
+    EXPECT_EQ(q.Field("clickcount"), clicks);
+    EXPECT_EQ(q.Field("InputAnswerArray"), typed);
 }
 
 TEST(GameplayMoves, DesktopKeysComeBackOnceThePopupOverAPopupIsHidden) {

@@ -231,9 +231,14 @@ TEST(MenusNavigation, HintPanelOpensCompactTogglesAndKeepsTheHighlightWhenClosed
     EXPECT_FALSE(g.Active("HintsDim"));
     EXPECT_DOUBLE_EQ(g.X("HintsPanel"), Decor_Controller::kHintsHidden);
     g.ExpectState(4);
+    // The highlighted hints button is not dead: it opens the panel again, compact.
     g.Run("press Decor_Controller.HintsButton\n" + Wait(0.3));
-    EXPECT_FALSE(g.Active("HintsPanel"));
+    EXPECT_TRUE(g.Active("HintsPanel"));
+    EXPECT_TRUE(g.Active("HintsDim"));
+    EXPECT_DOUBLE_EQ(g.X("HintsPanel"), Decor_Controller::kHintsCompact);
     g.ExpectState(4);
+    g.Run("press Decor_Controller.HintsButton\n" + Wait(0.3));
+    EXPECT_TRUE(g.Active("HintsPanel")) << "a second tap on the open panel's button changes nothing";
     g.Run("press Decor_Controller.GameplayButton\n" + Wait(0.3));
     g.ExpectState(3);
     EXPECT_EQ(g.Decor()["canTouch"], true);

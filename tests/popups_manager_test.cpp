@@ -146,18 +146,22 @@ TEST(PopupsManager, TheImmediateCloseLeavesTheOfferAndALaterCloseIsIgnored) {
     EXPECT_TRUE(p.offer) << "a close that is ignored does not clear the offer";
 }
 
-TEST(PopupsManager, TheImmediateCloseDuringTheOpeningStillEndsWithClosedOK) {
+TEST(PopupsManager, TheImmediateCloseDuringTheOpeningLeavesNoStrayClose) {
     auto g = Start();
     ASSERT_EQ(g->Run("wait 1\ncall Popups_Controller.ShowPopup 1\nwait 0.05"), "");
     Popups_Controller& p = P(*g);
     p.CloseImmediately();
     EXPECT_FALSE(N(*g, "Popups/Internet").active);
     ASSERT_EQ(g->Run("wait 0.4"), "");
-    EXPECT_TRUE(p.closedOK) << "the opening tween ran on";
+    EXPECT_FALSE(p.closedOK) << "the growth's end must not mark a popup closable that has gone";
     EXPECT_EQ(p.activePopup, nullptr);
     EXPECT_FALSE(N(*g, "Popups/Internet").active);
-    ASSERT_EQ(g->Run("call Popups_Controller.ClosePopup"), "");
-    EXPECT_TRUE(p.closedOK) << "with no popup open the close does nothing";
+    // The next popup refuses a close while it grows, and accepts one once grown.
+    ASSERT_EQ(g->Run("call Popups_Controller.ShowPopup 1\nwait 0.05\ncall Popups_Controller.ClosePopup\nwait 0.5"), "");
+    EXPECT_EQ(p.activePopup, &N(*g, "Popups/Internet"));
+    EXPECT_TRUE(p.closedOK);
+    ASSERT_EQ(g->Run("call Popups_Controller.ClosePopup\nwait 0.5"), "");
+    EXPECT_EQ(p.activePopup, nullptr);
 }
 
 TEST(PopupsManager, NumbersOutsideTheEnumerationsOpenNothing) {

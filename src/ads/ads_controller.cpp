@@ -104,6 +104,9 @@ void ADS_Controller::PlusHintFromAD() {
 }
 
 void ADS_Controller::ShowRewardAD(const std::string& rewardID) {
+    // The asking popup still grows or already shrinks: the video would take it away in the
+    // middle of its animation, whose end then marks a popup closable that is not there.
+    if (!engine->Changes().PopupsStill()) return;
     if (!engine->Device().network->Reachable()) {
         bridge->POPUP->InternetPopupInPopup();
         return;

@@ -122,4 +122,5 @@ struct AdNetworks {
     PrimaryAdNetwork* primary = nullptr;
     SecondaryAdNetwork* secondary = nullptr;
     AdSteering* steering = nullptr;     // null with networks that cannot be steered
+    std::function<bool()> covering;     // an ad covers the game now; null when none ever does
 };

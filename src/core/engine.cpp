@@ -8,6 +8,8 @@ Engine::Engine(SettingsStore& store, Platform platform, TextAssets assets, nlohm
     : root_(""), store_(store), platform_(platform), assets_(std::move(assets)), config_(std::move(config)), input_(root_) {
     root_.width = 720;
     root_.height = 1280;
+    // The transition guard decides which taps a closing window refuses.
+    input_.SetRefusal([this](const Node& n) { return changes_.Closing(n); });
 }
 
 Engine::~Engine() = default;

@@ -21,6 +21,7 @@
 #include "core/sequences.h"
 #include "core/settings_store.h"
 #include "core/text_assets.h"
+#include "core/transitions.h"
 #include "core/tweens.h"
 
 class Engine {
@@ -52,9 +53,13 @@ public:
     const nlohmann::json& Config() const { return config_; }   // assets/config.json
     Input& Pointer() { return input_; }
     Tweens& TweenRunner() { return tweens_; }
+    Transitions& Changes() { return changes_; }            // who may act while the screen changes
     const Methods* MethodsOf(const Controller& c) const;   // the handlers it binds
     // The two ad networks; the game sets them once the scene is loaded, before the start-up hooks.
-    void SetAdNetworks(AdNetworks networks) { adNetworks_ = networks; }
+    void SetAdNetworks(AdNetworks networks) {
+        adNetworks_ = networks;
+        changes_.SetAdProbe(networks.covering);
+    }
     const AdNetworks& Ads() const { return adNetworks_; }
 
     // Controllers: the scene adds them once; nothing replaces them at run time.
@@ -86,6 +91,7 @@ private:
     std::thread::id gameThread_;
     int offThread_ = 0;
     Tweens tweens_;
+    Transitions changes_;
     Sequences sequences_;
     Input input_;
     std::vector<std::unique_ptr<Controller>> controllers_;

@@ -139,7 +139,7 @@ void Input::PointerUp(int id, Vec2 screen) {
         // A click: the up lands on the node that took the down, and it was no drag of a scroll view.
         const bool dragCancels = p.dragged && p.scroller;
         if (p.target->button && !dragCancels && Handler(HitTest(screen)) == p.target && p.target->ActiveInHierarchy() &&
-            p.target->button->interactable)
+            p.target->button->interactable && !(refuses_ && refuses_(*p.target)))
             p.target->button->OnPointerClick(touches);
     }
     pointers_.erase(id);

@@ -3,6 +3,7 @@
 // 720 × 1280 reference screen, from the bottom left, y up; backends convert to them.
 #pragma once
 
+#include <functional>
 #include <map>
 #include <vector>
 
@@ -17,6 +18,8 @@ public:
     void PointerMove(int id, Vec2 screen);
     void PointerUp(int id, Vec2 screen);
     int TouchCount() const { return static_cast<int>(pointers_.size()); }   // fingers on the screen
+    // Asked before a click runs: true refuses it (a window on its way out takes no taps).
+    void SetRefusal(std::function<bool(const Node&)> refuses) { refuses_ = std::move(refuses); }
 
     void Update(double dt);           // lets scroll views fling and settle
     bool Busy() const;                // a scroll view is still moving
@@ -40,6 +43,7 @@ private:
     const std::vector<Node*>& ScrollViews() const;
 
     Node& root_;
+    std::function<bool(const Node&)> refuses_;
     std::map<int, Pointer> pointers_;
     double time_ = 0;
     mutable std::vector<Node*> scrollViews_;

@@ -168,7 +168,7 @@ SimulatedAds::SimulatedAds(Engine& engine) : engine_(engine) {
 
 SimulatedAds::~SimulatedAds() = default;
 
-AdNetworks SimulatedAds::Networks() { return {this, this, this}; }
+AdNetworks SimulatedAds::Networks() { return {this, this, this, [this] { return OnScreen(); }}; }
 
 int SimulatedAds::FormatIndex(bool primary, const std::string& name) const {
     for (std::size_t i = 0; i < formats_.size(); ++i)

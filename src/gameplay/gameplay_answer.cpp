@@ -12,7 +12,9 @@
 #include "popups/sound_controller.h"
 
 void Gameplay_Controller::ClickOnKey(int numb) {
-    if (!swipe) return;
+    // Refused while anything takes the board away: a letter that completed the level then
+    // would queue a move that runs on whatever screen the player has gone to.
+    if (!swipe || !engine->Changes().BoardMayAct()) return;
     // A key the level's keyboard does not have carries no character and types nothing.
     if (numb < 0 || numb >= static_cast<int>(keyboardArray.size()) || numb >= static_cast<int>(lettersInKeyboard.size())) return;
     Buzz();
@@ -79,7 +81,7 @@ Routine Gameplay_Controller::Delay3(int numb) {
 }
 
 void Gameplay_Controller::Delete() {
-    if (!swipe || clickcount < 1) return;
+    if (!swipe || clickcount < 1 || !engine->Changes().BoardMayAct()) return;
     Buzz();
     if (SoundOn()) bridge->SOUND->PlayOnce(bridge->SOUND->bigVolumeSounds, bridge->SOUND->delete_);
     ++pointscount;
@@ -106,7 +108,9 @@ void Gameplay_Controller::CompleteAnswer() {
     const std::string at = std::to_string(p) + " " + std::to_string(l);
     Levels& level = CurrentLevel();
 
-    if (bridge->DECOR) bridge->DECOR->canTouch = false;
+    // The bar refuses taps until the move that follows has ended.
+    engine->Changes().End(answerMove_);
+    answerMove_ = engine->Changes().Begin(Change::AnswerMove);
     if (SoundOn()) bridge->SOUND->PlayOnce(bridge->SOUND->answersSounds, bridge->SOUND->right);
     level.hintShowWordsLevel = true;
     level.hintDeleteButtonsLevel = true;
@@ -119,6 +123,7 @@ void Gameplay_Controller::CompleteAnswer() {
         store.SetInt("hintDeleteButtonsLevel" + at, 1);
         Keyboard->SetActive(false);
         ShowAnswerText();
+        PaintAnswer();
         level.levelComplete = true;
         store.SetInt("Complete" + at, 1);
         visibleButtons = false;

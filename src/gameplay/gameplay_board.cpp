@@ -21,12 +21,17 @@ constexpr float kTrayPad = 14;  // the tray behind the slots reaches this far pa
 
 }  // namespace
 
-void Gameplay_Controller::Level(int index) {
+void Gameplay_Controller::Level(int index) { Display(index, true); }
+
+void Gameplay_Controller::Display(int index, bool bringPlayForward) {
     if (!HasLevel(packNumb, index)) return;
     lvlID = index;
     SettingsStore& store = engine->Store();
-    store.SetInt("NowLevel", index);
-    store.SetInt("NowPack", packNumb);
+    // One write: a game cut off between the two would resume on this level of another pack.
+    store.Transaction([&] {
+        store.SetInt("NowLevel", index);
+        store.SetInt("NowPack", packNumb);
+    });
     Load();
     CentreDoIt();
     Levels& level = CurrentLevel();
@@ -39,6 +44,8 @@ void Gameplay_Controller::Level(int index) {
         }
         ShowAnswerText();
         ActiveHintShowAnswer(false);
+        // Whatever the last board showed, a completed level shows its own answer in its own slots.
+        PaintAnswer();
     } else {
         DefaultLevel();
 
@@ -97,7 +104,27 @@ void Gameplay_Controller::Level(int index) {
     }
 
     if (pictureCentre->image) pictureCentre->image->sprite = level.picture;
-    if (bridge->DECOR) bridge->DECOR->GameplayButton();
+    if (bringPlayForward && bridge->DECOR) bridge->DECOR->GameplayButton();
+}
+
+void Gameplay_Controller::PaintAnswer() {
+    const std::string& answer = CurrentLevel().trueAnswer;
+    const std::size_t n = answer.size();
+    trueAnswerArray.assign(answer.begin(), answer.end());
+    InputAnswerArray.assign(answer.begin(), answer.end());
+    memorization.assign(n, 0);
+    opacityWords.assign(n, false);
+    clickcount = static_cast<int>(n);
+    pointscount = 0;
+    for (std::size_t i = 0; i < points.size(); ++i) {
+        points[i]->SetActive(i < n);
+        if (i >= n) continue;
+        const int j = FaceIndex(answer[i]);
+        if (j >= 0 && j < static_cast<int>(wordsForPoints.size()) && points[i]->image) points[i]->image->sprite = wordsForPoints[j];
+        points[i]->SetColor(kLetterColor);
+    }
+    MarkSpaces();
+    LayoutAnswer(static_cast<int>(n));
 }
 
 void Gameplay_Controller::DefaultLevel() {

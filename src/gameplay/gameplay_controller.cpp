@@ -38,6 +38,9 @@ void Gameplay_Controller::Bind(Methods& m) {
 }
 
 void Gameplay_Controller::Start() {
+    // swipe is false exactly while the pictures slide.
+    Transitions& changes = engine->Changes();
+    changes.OnChanged([this, &changes] { swipe = !changes.Running(Change::PictureSlide); });
     SettingsStore& store = engine->Store();
     if (store.HasKey("NowLevel")) {
         lvlID = store.GetInt("NowLevel");
@@ -107,6 +110,8 @@ void Gameplay_Controller::DefinitionPack(int index) {
 }
 
 void Gameplay_Controller::ClickOnLevel(int index) {
+    // A card tapped while the level is changing would be overtaken by that change.
+    if (!engine->Changes().BoardMayAct()) return;
     lastPackNumb = packNumb;
     lastLlvID = lvlID;
     DefinitionPack(index);
@@ -167,6 +172,8 @@ void Gameplay_Controller::Buzz() {
 
 bool Gameplay_Controller::PlayScreenInFront() const {
     if (!node->ActiveInHierarchy()) return false;
+    // An ad covers the board; the computer's keyboard must not reach behind it.
+    if (engine->Changes().AdOnScreen()) return false;
     if (bridge && bridge->DECOR && (!bridge->DECOR->canTouch || bridge->DECOR->choseNumb != 3)) return false;
     if (bridge && bridge->POPUP) {
         const Popups_Controller& popups = *bridge->POPUP;

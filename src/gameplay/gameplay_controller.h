@@ -9,6 +9,7 @@
 #include "core/color.h"
 #include "core/controller.h"
 #include "core/sequences.h"
+#include "core/transitions.h"
 #include "core/sprite.h"
 #include "gameplay/levels.h"
 
@@ -138,7 +139,10 @@ private:
     void LayoutAnswer(int n);                            // centres the slot rows for n slots
     void PaintKeyPoints();                               // the key-point text and bar
     bool PlayScreenInFront() const;                      // desktop keys reach the board
-    bool answerMove_ = false;                            // the running move follows a right answer
+    void Display(int index, bool bringPlayForward);      // Level, with or without bringing play forward
+    void PaintAnswer();                                  // the slots hold the whole answer, as typed
+    Transitions::Id answerMove_ = 0;                     // from a right answer to the end of its move
+    bool answerSlide_ = false;                           // the running slide is that move's
     bool LayoutByWords(int n, float pitch, float slotHeight, float width);   // long answers, broken between words
 
     std::vector<Vec2> slotHome_;                         // where the scene puts each slot

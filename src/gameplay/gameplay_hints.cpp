@@ -10,7 +10,15 @@
 #include "popups/popups_controller.h"
 #include "popups/sound_controller.h"
 
+namespace {
+
+constexpr int kBadgeMaxCount = 999;   // the most a hint's badge can show in figures
+
+}  // namespace
+
 void Gameplay_Controller::HintDeleteKeys() {
+    // A hint tapped while the level changes would act on the level being left.
+    if (!pass && !engine->Changes().BoardMayAct()) return;
     Levels& level = CurrentLevel();
     if (!((hintDeleteButtonCount > 0 && !level.hintDeleteButtonsLevel) || pass)) {
         if (hintDeleteButtonCount == 0) {
@@ -49,6 +57,7 @@ void Gameplay_Controller::HintDeleteKeys() {
 }
 
 void Gameplay_Controller::HintShowWords() {
+    if (!pass && !engine->Changes().BoardMayAct()) return;
     Levels& level = CurrentLevel();
     const int k = hintShowWordsCount;
     if (k > 0 && !level.hintShowWordsLevel) {
@@ -89,15 +98,21 @@ void Gameplay_Controller::HintShowWords() {
 }
 
 void Gameplay_Controller::HintShowAnswer() {
+    if (!engine->Changes().BoardMayAct()) return;
     Levels& level = CurrentLevel();
     const int k = hintShowAnswerCount;
     if (k > 0 && !level.hintShowAnswerLevel) {
         if (level.levelComplete) return;
         if (bridge->DECOR) bridge->DECOR->GameplayButton();
-        CompleteAnswer();
-        --hintShowAnswerCount;
-        ShowCounter(showAnswerText, hintShowAnswerCount);
-        engine->Store().SetInt("showAnswerCount", hintShowAnswerCount);
+        // The hint is paid in the completion's own write: a game cut off between the two must
+        // not keep the level solved and the hint unspent.
+        SettingsStore& store = engine->Store();
+        store.Transaction([&] {
+            CompleteAnswer();
+            --hintShowAnswerCount;
+            ShowCounter(showAnswerText, hintShowAnswerCount);
+            store.SetInt("showAnswerCount", hintShowAnswerCount);
+        });
         if (hintShowAnswerCount == 0) {
             if (showAnswerText) showAnswerText->SetActive(false);
             if (Node* plus = HintPart(hint3, "Popup/Plus")) plus->SetActive(true);
@@ -122,7 +137,10 @@ Routine Gameplay_Controller::DOIT(int hints, int number) {
             ShowCounter(text, count);
             engine->Store().SetInt(key, count);
             if (Node* plus = HintPart(button, "Popup/Plus")) plus->SetActive(false);
-            if (Node* shown = HintPart(button, "Popup/Text")) shown->SetActive(true);
+            // The badge has room for three figures: a larger count shows as the crown alone.
+            const bool fits = count <= kBadgeMaxCount;
+            if (Node* shown = HintPart(button, "Popup/Text")) shown->SetActive(fits);
+            if (Node* crown = HintPart(button, "Popup/Crown")) crown->SetActive(!fits);
         };
         if (Node* popup = HintPart(button, "Popup"))
             engine->Tween(*popup, TweenProperty::Scale, 1.6f, 0.2, {.onComplete = grant});

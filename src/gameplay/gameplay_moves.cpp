@@ -8,7 +8,6 @@
 void Gameplay_Controller::Swipe(bool left) {
     const int t = TargetLevel(left);
     if (!HasLevel(packNumb, t) || !HasLevel(packNumb, lvlID)) return;
-    swipe = false;
     Levels& target = LevelOf(packNumb, t);
     const bool currentHasEyes = CurrentLevel().eyes;
     const float e = left ? position : -position;
@@ -21,34 +20,40 @@ void Gameplay_Controller::Swipe(bool left) {
     pictureAdd->position.x = e;
     pictureAdd->SetActive(true);
     engine->Tween(*pictureAdd, TweenProperty::AnchoredX, target.X, speed, {.snap = true, .onComplete = {}});
+    // The slide is a change of the transition guard: swipe is false until the target is built.
     engine->Tween(*pictureCentre, TweenProperty::AnchoredX, -e, speed,
-                  {.snap = true, .onComplete = [this, left] {
+                  {.snap = true, .onComplete = engine->Changes().Until(Change::PictureSlide, [this, left] {
                        pictureCentre->SetActive(false);
                        eyes->SetActive(false);
                        StartingPosition(left);
-                   }});
+                   })});
 }
 
 void Gameplay_Controller::StartingPosition(bool left) {
     CentreDoIt();
-    swipe = true;
-    Level(TargetLevel(left));
+    // The play screen was in front when the slide began; if the player has left it since, the
+    // new level is built where it stands, and nobody is pulled back to it.
+    Display(TargetLevel(left), false);
     // Only the move after a right answer gives the bar its taps back: that answer took them.
-    // A swipe never took them, and setting them here could cut into a slide of the bar.
-    if (answerMove_ && bridge->DECOR) bridge->DECOR->canTouch = true;
-    answerMove_ = false;
+    if (answerSlide_) {
+        answerSlide_ = false;
+        engine->Changes().End(answerMove_);
+    }
 }
 
 Routine Gameplay_Controller::Delay1(int index) {
     if (index == 1) {
         co_await engine->Wait(0.9);
         Swipe(true);
-        answerMove_ = !swipe;
+        // No slide could start (a pack without that level): the move ends here.
+        answerSlide_ = engine->Changes().Running(Change::PictureSlide);
+        if (!answerSlide_) engine->Changes().End(answerMove_);
         co_await engine->Wait(speed);
         JX();
     } else if (index == 2) {
         co_await engine->Wait(0.7);
-        if (bridge->DECOR) bridge->DECOR->canTouch = true;
+        // The bar takes taps again just before it is asked to slide to the grid.
+        engine->Changes().End(answerMove_);
         scrollTrue = true;
         if (bridge->DECOR) bridge->DECOR->LevelsButton();
     }

@@ -104,7 +104,8 @@ inline void from_json(const nlohmann::json& j, Levels& l) {
     Read(j, "hintShowWordsLevel", r.hintShowWordsLevel, false);
     Read(j, "hintDeleteButtonsLevel", r.hintDeleteButtonsLevel, false);
     Read(j, "hintShowAnswerLevel", r.hintShowAnswerLevel, false);
-    Read(j, "afterAnswer", r.afterAnswer, true);
+    // A level without a text about its answer shows an empty one once solved.
+    Read(j, "afterAnswer", r.afterAnswer, false);
     Read(j, "levelComplete", r.levelComplete, false);
     l = std::move(r);
 }

@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "core/engine.h"
 #include "gameplay/gameplay_controller.h"
 #include "menus/decor_controller.h"
 
@@ -31,6 +32,7 @@ void Swipe_Controller::Swipe(Vec2 end) {
     // Between a right answer and the end of the move that follows it the game moves on by
     // itself; a swipe then would skip a level, so it waits for the bar to accept taps again.
     if (bridge->DECOR && !bridge->DECOR->canTouch) return;
+    if (engine && !engine->Changes().BoardMayAct()) return;
     const bool level = d.y >= -0.5f && d.y <= 0.6f;
     if (level && d.x >= -1 && d.x <= -0.5f)
         gameplay->Swipe(true);

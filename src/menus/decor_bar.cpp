@@ -17,23 +17,19 @@ void Decor_Controller::LevelsButton() {
 
     switch (choseNumb) {
         case 3:     // from play: the grid comes in from the left
-            canTouch = false;
             Place(levelPanel, -Width(levelPanel));
             Slide(levelPanel, 0);
             Slide(gameplayPanel, Width(gameplayPanel), Held([this] {
                 ResetPanel(gameplayPanel);
-                canTouch = true;
                 if (bridge && bridge->GAMEPLAY) bridge->GAMEPLAY->ScrollView();
             }));
             break;
         case 4:     // from the hint-information panel: the same moves, and the panel goes too
-            canTouch = false;
             Place(levelPanel, -Width(levelPanel));
             Slide(levelPanel, 0);
             Slide(gameplayPanel, Width(gameplayPanel), Held([this] {
                 ResetPanel(gameplayPanel);
                 RestHints();
-                canTouch = true;
             }));
             break;
         case 1: {   // the settings overlay is open
@@ -43,7 +39,6 @@ void Decor_Controller::LevelsButton() {
             ButtonAnimationClose();
             if (memorizationChose == 3 || memorizationChose == 4) {
                 const bool overHints = memorizationChose == 4;
-                canTouch = false;
                 Place(levelPanel, Width(levelPanel));
                 Slide(levelPanel, 0);
                 Slide(settingsPanel, -Width(settingsPanel));
@@ -57,7 +52,6 @@ void Decor_Controller::LevelsButton() {
                     }
                     Place(settingsPanel, 0);
                     RestSettings();
-                    canTouch = true;
                 }));
             } else {
                 CloseSettings2();
@@ -83,10 +77,8 @@ void Decor_Controller::GameplayButton() {
         case 2:     // from the grid: play comes in from the right
             Place(gameplayPanel, Width(gameplayPanel));
             Slide(gameplayPanel, 0);
-            canTouch = false;
             Slide(levelPanel, -Width(levelPanel), Held([this] {
                 ResetPanel(levelPanel);
-                canTouch = true;
             }));
             break;
         case 4: {   // from the hint-information panel: it folds away over 0.2 s, the bar stays open
@@ -105,7 +97,6 @@ void Decor_Controller::GameplayButton() {
             ButtonAnimation();
             ButtonAnimationClose();
             if (memorizationChose == 2) {
-                canTouch = false;
                 Place(gameplayPanel, Width(gameplayPanel));
                 Slide(gameplayPanel, 0);
                 Slide(settingsPanel, -Width(settingsPanel));
@@ -113,11 +104,9 @@ void Decor_Controller::GameplayButton() {
                     ResetPanel(levelPanel);
                     Place(settingsPanel, 0);
                     RestSettings();
-                    canTouch = true;
                 }));
             } else if (memorizationChose == 4) {
                 // Both overlays close together; the bar waits for the last fade.
-                canTouch = false;
                 MoveX(hints, kHintsHidden, kOverlaySeconds);
                 Fade(SettingsFade, 0, kOverlaySeconds);
                 ScaleTo(SettingsPopup, 0, kOverlaySeconds);
@@ -125,7 +114,6 @@ void Decor_Controller::GameplayButton() {
                     RestSettings();
                     Show(darkFromHints, false);
                     Show(hints, false);
-                    canTouch = true;
                 }));
             } else {
                 CloseSettings2();
@@ -142,9 +130,11 @@ void Decor_Controller::GameplayButton() {
 
 void Decor_Controller::HintsButton() {
     if (Offer()) ClosePopup();
-    if (!canTouch || Moving() || choseNumb == 4) return;
+    // After the panel's own close the bar still highlights hints; the button then opens it again.
+    if (!canTouch || Moving() || (choseNumb == 4 && !hintsShut_)) return;
 
     ++hintsOpenings_;
+    hintsShut_ = false;
     Show(darkFromHints, true);
     Show(gameplayPanel, true);
     Show(hints, true);
@@ -161,16 +151,13 @@ void Decor_Controller::HintsButton() {
         case 2:     // from the grid: play slides in under the opening panel
             Place(gameplayPanel, Width(gameplayPanel));
             Slide(gameplayPanel, 0);
-            canTouch = false;
             Slide(levelPanel, -Width(levelPanel), Held([this] {
                 ResetPanel(levelPanel);
-                canTouch = true;
             }));
             break;
         case 1:     // the settings overlay is open
             ButtonAnimationClose();
             if (memorizationChose == 2) {
-                canTouch = false;
                 Place(gameplayPanel, Width(gameplayPanel));
                 Slide(gameplayPanel, 0);
                 Slide(settingsPanel, -Width(settingsPanel));
@@ -178,7 +165,6 @@ void Decor_Controller::HintsButton() {
                     ResetPanel(levelPanel);
                     Place(settingsPanel, 0);
                     RestSettings();
-                    canTouch = true;
                 }));
             } else {
                 CloseSettings2();

@@ -21,6 +21,9 @@ void Decor_Controller::Bind(Methods& m) {
 }
 
 void Decor_Controller::Start() {
+    // The bar refuses taps while it slides and while the game moves on after a right answer.
+    Transitions& changes = engine->Changes();
+    changes.OnChanged([this, &changes] { canTouch = !changes.Running(Change::BarSlide) && !changes.Running(Change::AnswerMove); });
     // Pack 0 is open on every start, whatever the store holds: a reset store must still play.
     SettingsStore& store = engine->Store();
     store.Transaction([&] {
@@ -63,13 +66,9 @@ void Decor_Controller::MoveX(Node* n, float x, double seconds, std::function<voi
     engine->Tween(*n, TweenProperty::AnchoredX, x, seconds, {.snap = true, .onComplete = std::move(done)});
 }
 
-std::function<void()> Decor_Controller::Held(std::function<void()> done) {
-    ++transitions_;
-    return [this, done = std::move(done)] {
-        --transitions_;
-        if (done) done();
-    };
-}
+std::function<void()> Decor_Controller::Held(std::function<void()> done) { return engine->Changes().Until(Change::BarSlide, std::move(done)); }
+
+bool Decor_Controller::Moving() const { return engine->Changes().Running(Change::BarSlide); }
 
 void Decor_Controller::Slide(Node* n, float x, std::function<void()> done) { MoveX(n, x, speed, std::move(done)); }
 
@@ -110,6 +109,8 @@ void Decor_Controller::RestHints() {
 void Decor_Controller::RestSettings() {
     Show(SettingsFade, false);
     Show(SettingsPopup, false);
+    // A slide hides the overlay without its fade: the next opening must fade in from clear.
+    if (SettingsFade) Tweens::Write(*SettingsFade, TweenProperty::Alpha, 0);
 }
 
 void Decor_Controller::PanelsLocalization() {

@@ -9,6 +9,7 @@
 #include "core/bridge_configuration.h"
 #include "core/controller.h"
 #include "core/sequences.h"
+#include "core/transitions.h"
 
 class Decor_Controller : public Controller {
 public:
@@ -86,9 +87,9 @@ private:
     // since it started; without this a quick reopen would vanish when the old fade ends.
     int hintsOpenings_ = 0;
     int settingsOpenings_ = 0;
-    // Bar transitions still running. canTouch alone cannot say it: the play screen sets it too,
-    // when its own move ends, and that may fall in the middle of a slide of the bar.
-    int transitions_ = 0;
-    bool Moving() const { return transitions_ > 0; }
-    std::function<void()> Held(std::function<void()> done);   // counts a transition until done runs
+    bool hintsShut_ = false;
+    Transitions::Id settingsClosing_ = 0;   // the settings window's shrinking, while it runs    // CloseHints hid the panel while the bar kept its highlight
+    // A slide of the bar runs: the transition guard knows it, and canTouch follows from it.
+    bool Moving() const;
+    std::function<void()> Held(std::function<void()> done);   // a slide of the bar, until done runs
 };

@@ -8,17 +8,24 @@
 void Decor_Controller::SettingsButton() { engine->StartRoutine(SettingsButton1()); }
 
 Routine Decor_Controller::SettingsButton1() {
-    // An open notice goes first; the overlay opens once its closing tweens are over.
+    Transitions& changes = engine->Changes();
+    // A popup that grows or shrinks ends by hiding every popup, the settings window among them:
+    // a tap then is refused at once. An open notice goes first, and the overlay opens once its
+    // closing is over.
+    if (!changes.PopupsStill()) co_return;
     if (Offer()) {
         ClosePopup();
         co_await engine->Wait(bridge->POPUP->speedPopups + 0.01);
+        // A late frame can bring the wait's end before the closing's end: wait for that too.
+        while (!changes.PopupsStill()) co_await engine->Wait(0.01);
     }
     // Checked after the wait: a slide or another settings tap may have come in meanwhile.
-    if (!canTouch || Moving() || choseNumb == 1) co_return;
+    if (!canTouch || Moving() || choseNumb == 1 || !changes.PopupsStill()) co_return;
 
     ButtonAnimationClose();
     memorizationChose = choseNumb;
     ++settingsOpenings_;
+    changes.End(settingsClosing_);   // opened again while it shrank: its controls answer at once
 
     Show(SettingsFade, true);
     Fade(SettingsFade, 1, kOverlaySeconds);
@@ -38,7 +45,13 @@ void Decor_Controller::CloseSettings2() {
     ButtonAnimationClose();
     Fade(SettingsFade, 0, kOverlaySeconds);
     const int opening = settingsOpenings_;
-    ScaleTo(SettingsPopup, 0, kOverlaySeconds, [this, opening] {
+    // While it shrinks the window takes no taps: one on the developer panel's corner would
+    // give the highlight back a second time, to a panel the bar has left meanwhile.
+    Transitions& changes = engine->Changes();
+    changes.End(settingsClosing_);
+    settingsClosing_ = changes.Begin(Change::OverlayClosing, SettingsPopup);
+    ScaleTo(SettingsPopup, 0, kOverlaySeconds, [this, opening, id = settingsClosing_] {
+        engine->Changes().End(id);
         if (opening == settingsOpenings_) RestSettings();
     });
     // Before the overlay has ever opened there is no panel to go back to: the bar stays put.
@@ -66,6 +79,7 @@ void Decor_Controller::HintInfo() {
 }
 
 void Decor_Controller::CloseHints() {
+    if (choseNumb == 4) hintsShut_ = true;
     MoveX(hints, kHintsHidden, kOverlaySeconds);
     const int opening = hintsOpenings_;
     Fade(darkFromHints, 0, kOverlaySeconds, [this, opening] {

@@ -126,7 +126,47 @@ HeadlessDriver::~HeadlessDriver() {
     if (surface_) SDL_FreeSurface(surface_);
 }
 
+void HeadlessDriver::JitterFrames(std::uint64_t seed) {
+    jitter_ = true;
+    frameRandom_.seed(seed);
+    owed_ = 0;
+}
+
+bool HeadlessDriver::SetFrames(const std::string& mode) {
+    if (mode == "exact") {
+        jitter_ = false;
+        return true;
+    }
+    const std::string prefix = "jitter:";
+    if (mode.rfind(prefix, 0) != 0 || mode.size() == prefix.size()) return false;
+    const std::string digits = mode.substr(prefix.size());
+    if (digits.find_first_not_of("0123456789") != std::string::npos || digits.size() > 19) return false;
+    JitterFrames(std::stoull(digits));
+    return true;
+}
+
+double HeadlessDriver::NextFrame() {
+    std::uniform_real_distribution<double> u(0, 1);
+    // One frame in three hundred is a stall: the phone paused the game, the window was dragged.
+    if (u(frameRandom_) < 1.0 / 300) return 1.0 + 1.5 * u(frameRandom_);
+    return 0.004 + 0.046 * u(frameRandom_);
+}
+
 void HeadlessDriver::Frames(double seconds) {
+    if (jitter_) {
+        // A wait shorter than what the last frame overshot draws no frame at all: two taps then
+        // land in one frame, as they do on a busy device.
+        owed_ += seconds;
+        while (owed_ > 1e-9 && !quit_) {
+            const double dt = NextFrame();
+            engine_.Tick(dt);
+            owed_ -= dt;
+            if (engine_.Device().application->QuitRequested()) quit_ = true;
+        }
+        // What a stall overshot is not paid back: the input that waited for it arrives after it.
+        owed_ = std::max(owed_, -0.05);
+        return;
+    }
     // Whole frames of 1/60 s: "wait 0.7" is 42 frames, and a tiny positive wait is one frame.
     const long frames = std::max(0L, static_cast<long>(std::ceil(seconds / kFrame - 1e-6)));
     for (long i = 0; i < frames && !quit_; ++i) {
@@ -288,6 +328,10 @@ std::string HeadlessDriver::Execute(const std::string& raw) {
         }
         input.PointerUp(0, b);
         if (engine_.Device().application->QuitRequested()) quit_ = true;
+    } else if (cmd == "key") {
+        // A key of the computer's keyboard, as the window hands it to every controller.
+        if (args != 1) return "key needs a key name: a letter, Backspace, Left or Right";
+        for (const auto& c : engine_.Controllers()) c->OnKeyboard(w[1]);
     } else if (cmd == "network") {
         if (args != 1 || (w[1] != "on" && w[1] != "off")) return "network needs on or off";
         engine_.Device().network->Override(w[1] == "on" ? 1 : 0);

@@ -3,8 +3,10 @@
 // program can drive the game through a pipe.
 #pragma once
 
+#include <cstdint>
 #include <iosfwd>
 #include <memory>
+#include <random>
 #include <string>
 
 #include <nlohmann/json.hpp>
@@ -27,6 +29,13 @@ public:
     // Carries out one line; returns an empty string or the problem.
     std::string Execute(const std::string& line);
     bool Quit() const { return quit_; }
+    // From now on each frame lasts a random time drawn from `seed`: a few to 50 ms, and now and
+    // then a stall of a second or more, as a real window delivers them. A frame that overshoots
+    // a wait is paid back by the next one, so that two inputs may land in one frame; a stall's
+    // excess is not, since the input that came during it is handled after it.
+    void JitterFrames(std::uint64_t seed);
+    // Reads "exact" or "jitter:SEED" (the --frames option); false when it is neither.
+    bool SetFrames(const std::string& mode);
 
     nlohmann::ordered_json Dump(bool withStore = true) const;   // store, controllers and nodes
     std::string DumpText() const;                    // the dump as one line of JSON, any bytes made UTF-8
@@ -34,6 +43,7 @@ public:
 
 private:
     void Frames(double seconds);
+    double NextFrame();                 // the length of the next jittered frame
     std::string Tap(Vec2 at);
 
     Engine& engine_;
@@ -41,6 +51,9 @@ private:
     std::ostream& out_;
     int extraTouches_ = 0;
     bool quit_ = false;
+    bool jitter_ = false;
+    std::mt19937_64 frameRandom_;
+    double owed_ = 0;                   // time the waits asked for that no frame has covered yet
     SDL_Surface* surface_ = nullptr;
     SDL_Renderer* softRenderer_ = nullptr;
     std::unique_ptr<Renderer> renderer_;

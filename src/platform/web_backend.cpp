@@ -1,9 +1,11 @@
 // The browser page and its loop.
 //
-// The loop is the browser's animation frame (emscripten_set_main_loop at 0 fps). Each frame:
-// handle every waiting event (pointer, touch, keys, canvas size), advance the clock by the time
-// that passed (capped, so a tab that was in the background does not jump the game), and draw
-// only if something changed or moves: the canvas keeps its last picture otherwise.
+// The loop (platform/web_loop) runs a frame on the browser's animation frame only while the game
+// needs one. Each frame: handle every waiting event (pointer, touch, keys, canvas size), advance
+// the clock by the time that passed, and draw only if something changed or moves: the canvas
+// keeps its last picture otherwise. Then it says when the next frame is due: at once while
+// something moves, at the next timed step, or not until input comes, so a page at rest runs
+// nothing at all.
 //
 // Before the first frame of play the saved game is read back from IndexedDB; the store's file
 // lives in that folder, and every durable write is followed by a write-out to IndexedDB.
@@ -17,6 +19,7 @@
 #include <emscripten.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <memory>
 #include <string>
@@ -28,11 +31,14 @@
 #include "gameplay/gameplay_controller.h"
 #include "platform/desktop_platform.h"
 #include "platform/sdl_events.h"
+#include "platform/web_loop.h"
 #include "platform/web_platform.h"
 
 namespace {
 
 constexpr double kMaxStep = 0.1;
+// A timed step further off than this wakes the page early, and it sleeps again.
+constexpr int kLongestSleepMs = 60000;
 constexpr const char* kSaveDir = "/save";
 // The page ships its own copies of the fonts (see web/CMakeLists.txt): the machine's font
 // folder named in the configuration does not exist in the browser.
@@ -44,6 +50,7 @@ struct WebPage {
     SDL_Window* window = nullptr;
     SDL_Renderer* target = nullptr;
     std::unique_ptr<MixerAudio> audio;
+    bool audioOpen = false;
     BrowserVibration vibration;
     BrowserNetwork network;
     BrowserLanguage language;
@@ -52,7 +59,10 @@ struct WebPage {
     std::unique_ptr<Game> game;
     std::unique_ptr<Renderer> renderer;
     double lastMs = 0;
+    int sleptMs = 0;              // what the last frame asked: 0 the next frame, -1 sleep, or ms
     bool dirty = true;
+    double startMs = 0;           // how long Game::Start took
+    double firstFrameMs = 0;      // when the first frame was presented, from the page's navigation
 };
 
 // The page outlives main(), which returns once the loop is set up; the probe, called from the
@@ -82,11 +92,14 @@ EM_JS(void, JsInstallProbe, (), {
 });
 
 bool StartGame(WebPage& p) {
+    // The sound device opens at the player's first touch or key (see Frame): a browser lets no
+    // page play before that, and opening it costs a long moment that the first frame need not wait.
     p.audio = std::make_unique<MixerAudio>(p.options.assets + "/sounds");
-    p.audio->Open();
     Platform platform{p.audio.get(), &p.vibration, &p.network, &p.language, &p.storeApp, &p.app};
     std::string error;
+    const double t0 = emscripten_get_now();
     p.game = Game::Start(p.options, *p.types, platform, error);
+    p.startMs = emscripten_get_now() - t0;
     if (!p.game) {
         std::fprintf(stderr, "picquiz: %s\n", error.c_str());
         JsFailed(error.c_str());
@@ -103,43 +116,72 @@ bool StartGame(WebPage& p) {
     return true;
 }
 
-void Frame(void* arg) {
+// One frame of the page; returns when the next one is wanted (see web_loop.h).
+int Frame(void* arg) {
     WebPage& p = *static_cast<WebPage*>(arg);
     if (!p.game) {
         // Events that came before the game (a tap on the loading screen) belong to nothing.
         SDL_Event e;
         while (SDL_PollEvent(&e)) {
         }
-        if (!save_folder::Ready()) return;
-        if (!StartGame(p)) {
-            emscripten_cancel_main_loop();
-            return;
-        }
+        if (!save_folder::Ready()) return web_loop::kNextFrame;
+        if (!StartGame(p)) return web_loop::kStop;
     }
     Engine& engine = p.game->engine();
+    const double now = emscripten_get_now();
+    const double elapsed = std::max(0.0, (now - p.lastMs) / 1000.0);
+    p.lastMs = now;
+    bool worked = false;
+    double dt = std::min(elapsed, kMaxStep);
+    if (p.sleptMs != 0) {
+        // After a sleep the clock catches up first: the time passed while nothing ran, and a tap
+        // that woke the page starts its tweens from now, not a sleep's length into them. A timed
+        // step that woke it is due by now. (A stall of a moving game, a tab in the background,
+        // stays capped so that the game does not jump.)
+        engine.Tick(p.sleptMs > 0 ? std::min(elapsed, kMaxStep + p.sleptMs / 1000.0) : elapsed);
+        worked = engine.Worked();
+        dt = 0;
+    }
     const Viewport v = FitCanvas(p.target);
     SDL_Event e;
     while (SDL_PollEvent(&e)) {
         p.dirty = true;
+        const bool gesture = e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_FINGERDOWN || e.type == SDL_KEYDOWN;
+        if (gesture && !p.audioOpen) {
+            // Before the event is handled, so that the sound of this very tap plays.
+            p.audio->Open();
+            p.audioOpen = true;
+        }
         DeliverEvent(engine, p.window, v, e);
     }
-    const double now = emscripten_get_now();
-    const double dt = std::clamp((now - p.lastMs) / 1000.0, 0.0, kMaxStep);
-    p.lastMs = now;
-    engine.Tick(dt);
-    if (p.dirty || engine.Worked()) {
+    if (dt > 0) {
+        engine.Tick(dt);
+        worked = engine.Worked();
+    }
+    if (p.dirty || worked) {
         p.renderer->Draw(engine.Root(), FitCanvas(p.target));
         SDL_RenderPresent(p.target);
         p.dirty = false;
+        if (p.firstFrameMs == 0) p.firstFrameMs = emscripten_get_now();
     }
     if (p.app.QuitRequested()) {
         // Ending the game on a phone closes it; in a tab the nearest thing is a fresh start,
         // after the store's last write has reached IndexedDB.
-        emscripten_cancel_main_loop();
         p.renderer.reset();
         p.game.reset();
         save_folder::RestartWhenSynced();
+        return web_loop::kStop;
     }
+    p.sleptMs = 0;
+    if (!engine.Idle()) return web_loop::kNextFrame;
+    const double wake = engine.NextWake();
+    if (!std::isfinite(wake)) {
+        p.sleptMs = web_loop::kSleep;
+        return web_loop::kSleep;
+    }
+    // One millisecond past the due time, so that the frame it wakes finds the step due.
+    p.sleptMs = static_cast<int>(std::clamp((wake - engine.Now()) * 1000.0 + 1, 1.0, double(kLongestSleepMs)));
+    return p.sleptMs;
 }
 
 nlohmann::json ProbeNode(const WebPage& p, const std::string& path) {
@@ -197,6 +239,8 @@ nlohmann::json ProbeState(const WebPage& p) {
     j["touches"] = engine.Pointer().TouchCount();
     j["store"] = p.game->store().All();
     j["storePath"] = p.game->store().Path();
+    j["startMs"] = p.startMs;
+    j["firstFrameMs"] = p.firstFrameMs;
     return j;
 }
 
@@ -251,6 +295,6 @@ int RunWeb(GameOptions options, const SceneTypes& types) {
     page = p;
     JsInstallProbe();
     save_folder::Mount(kSaveDir);
-    emscripten_set_main_loop_arg(Frame, p, 0, 0);
+    web_loop::Run(Frame, p);
     return 0;
 }

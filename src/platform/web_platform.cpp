@@ -32,15 +32,32 @@ EM_JS(void, JsOpen, (const char* url), {
     window.open(UTF8ToString(url), '_blank', 'noopener');
 });
 
+// The page shows what the player must know (web/shell.html, Module.onStorage): "none" when the
+// browser keeps nothing for this page, "full" when a write did not fit, "ok" after a good write.
 EM_JS(void, JsMount, (const char* path), {
     var dir = UTF8ToString(path);
     var save = Module['picquizSave'] = { dir: dir, ready: false, busy: false, again: false, synced: 0, failed: 0,
-                                         restart: false };
+                                         restart: false, lastError: '' };
+    var tell = function(state) { if (typeof Module['onStorage'] === 'function') Module['onStorage'](state); };
     try { FS.mkdir(dir); } catch (e) { /* already there after a restart of the game */ }
+    var hasStore = false;
+    try { hasStore = typeof indexedDB === 'object' && indexedDB !== null; } catch (e) { /* a blocked storage throws */ }
+    if (!hasStore) {
+        // Without IndexedDB (storage turned off, some private windows) the game still runs, in
+        // memory, and the page says that nothing will be kept.
+        console.warn('picquiz: the browser has no IndexedDB here; the game runs without saving');
+        save.off = true;
+        save.ready = true;
+        tell('none');
+        return;
+    }
     FS.mount(IDBFS, {}, dir);
     FS.syncfs(true, function(err) {
-        // Without IndexedDB (a private window in some browsers) the game still runs, in memory.
-        if (err) console.error('picquiz: cannot read the saved game from the browser storage: ' + err);
+        if (err) {
+            console.warn('picquiz: cannot read the saved game from the browser storage: ' + err);
+            save.off = true;
+            tell('none');
+        }
         save.ready = true;
     });
 });
@@ -49,14 +66,25 @@ EM_JS(int, JsReady, (), { return Module['picquizSave'] && Module['picquizSave'].
 
 EM_JS(void, JsSync, (), {
     var save = Module['picquizSave'];
-    if (!save) return;
+    if (!save || save.off) return;
     // One write-out at a time, and one more if a write came in meanwhile: two at once could
     // finish out of order and leave the older file in IndexedDB.
     if (save.busy) { save.again = true; return; }
     save.busy = true;
     var done = function(err) {
-        if (err) { save.failed++; console.error('picquiz: cannot write the saved game to the browser storage: ' + err); }
-        else save.synced++;
+        if (err) {
+            save.failed++;
+            save.lastError = String(err && err.name ? err.name + ': ' + err.message : err);
+            // A full storage is the player's to mend, and the page tells them how; anything else
+            // is a fault for the console.
+            var full = /quota/i.test(save.lastError);
+            if (full) console.warn('picquiz: the browser storage is full: ' + save.lastError);
+            else console.error('picquiz: cannot write the saved game to the browser storage: ' + save.lastError);
+            if (typeof Module['onStorage'] === 'function') Module['onStorage'](full ? 'full' : 'failed');
+        } else {
+            save.synced++;
+            if (save.failed && typeof Module['onStorage'] === 'function') Module['onStorage']('ok');
+        }
         if (save.again) { save.again = false; FS.syncfs(false, done); return; }
         save.busy = false;
         if (save.restart) location.reload();
@@ -66,7 +94,7 @@ EM_JS(void, JsSync, (), {
 
 EM_JS(void, JsRestartWhenSynced, (), {
     var save = Module['picquizSave'];
-    if (save && save.busy) save.restart = true;
+    if (save && save.busy && !save.off) save.restart = true;
     else location.reload();
 });
 

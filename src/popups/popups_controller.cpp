@@ -75,7 +75,13 @@ void Popups_Controller::Open(Node* dimmer, Node* popup, bool thenClosedOK) {
     popup->SetActive(true);
     popup->scale = 0;
     TweenOptions grown;
-    if (thenClosedOK) grown.onComplete = [this] { ClosedOK(); };
+    // The growth is a change of its own: the guard refuses what would cross it. Its end makes
+    // the popup closable only if nothing took the popup away meanwhile.
+    const int opening = ++openings_;
+    auto done = [this, opening, thenClosedOK] {
+        if (thenClosedOK && opening == openings_) ClosedOK();
+    };
+    grown.onComplete = engine->Changes().Until(Change::PopupOpening, done);
     engine->Tween(*popup, TweenProperty::Scale, 1, speedPopups, std::move(grown));
 }
 
@@ -90,12 +96,13 @@ void Popups_Controller::ClosePopup() {
     // Still growing, already shrinking, or nothing open: the tap is ignored.
     if (!closedOK || !activePopup) return;
     if (blackOut) engine->Tween(*blackOut, TweenProperty::Alpha, 0, speedPopups);
-    engine->Tween(*activePopup, TweenProperty::Scale, 0, speedPopups, {.onComplete = [this] {
+    // The shrinking popup takes no more taps: a late one would act on a window that is going.
+    engine->Tween(*activePopup, TweenProperty::Scale, 0, speedPopups, {.onComplete = engine->Changes().Until(Change::PopupClosing, [this] {
                       if (blackOut) blackOut->SetActive(false);
                       for (Node* p : popups)
                           if (p) p->SetActive(false);
                       activePopup = nullptr;
-                  }});
+                  }, activePopup)});
     closedOK = false;
     if (blackOut4)
         engine->Tween(*blackOut4, TweenProperty::Alpha, 0, speedPopups, {.onComplete = [this] {
@@ -121,6 +128,8 @@ void Popups_Controller::ClosePopupinPopup() {
 void Popups_Controller::CloseImmediately() {
     // The rewarded video takes the screen at once; the dimmer's alpha and blackOut4 stay as they are.
     if (!activePopup) return;
+    // A growth still running must not mark a popup closable once this one has gone.
+    ++openings_;
     activePopup->scale = 0;
     activePopup->SetActive(false);
     if (blackOut) blackOut->SetActive(false);

@@ -83,4 +83,5 @@ public:
 private:
     void Language(Vec2 position);  // puts the stroke on this world position
     void Open(Node* dimmer, Node* popup, bool thenClosedOK);
+    int openings_ = 0;      // counts openings, so that a growth's end knows it is the latest
 };

@@ -9,9 +9,11 @@
 #include <sstream>
 
 #include "core/button.h"
+#include "core/input.h"
 #include "gameplay/gameplay_controller.h"
 #include "gameplay/level_configuration.h"
 #include "menus/decor_controller.h"
+#include "popups/popups_controller.h"
 
 namespace reliability {
 
@@ -197,6 +199,119 @@ std::vector<std::string> CheckAtRest(TestGame& t, const InvariantContext&) {
     if (g->pictureCentre && !g->pictureCentre->active) fail("at rest, the level's picture is hidden");
     if (g->Keyboard && g->Keyboard->active == level.levelComplete)
         fail(std::string("at rest, the keyboard is ") + (g->Keyboard->active ? "shown on a completed" : "hidden on an unfinished") + " level");
+    for (const auto& b : CheckBoard(t)) fail("at rest, " + b);
+    for (const auto& b : CheckScreen(t)) fail("at rest, " + b);
+    return broken;
+}
+
+namespace {
+
+int Face(char c) {
+    static const std::string alphabet = "ABCDEFGHIJKLMNOPQRSTUVWXYZ27";
+    const auto j = alphabet.find(c);
+    return j == std::string::npos ? -1 : static_cast<int>(j);
+}
+
+std::string SpriteOf(const Node* n) { return n && n->image ? n->image->sprite.name : std::string("(none)"); }
+
+}  // namespace
+
+std::vector<std::string> CheckBoard(TestGame& t) {
+    std::vector<std::string> broken;
+    auto fail = [&](const std::string& what) { broken.push_back(what); };
+    auto* g = t.engine().Get<Gameplay_Controller>();
+    if (!g) return {"the play screen's controller is gone"};
+    const Levels& level = g->CurrentLevel();
+    const std::string at = Str(g->packNumb) + " " + Str(g->lvlID);
+    const std::string& answer = level.trueAnswer;
+    const int n = static_cast<int>(answer.size());
+    const auto fields = nlohmann::json::parse(DumpController(*g).dump());
+    const auto& typed = fields["InputAnswerArray"];
+    const int clicks = fields["clickcount"].get<int>();
+    const auto& revealed = fields["opacityWords"];
+    const std::string empty = g->wordsForPoints.size() > 28 ? g->wordsForPoints[28].name : "";
+    auto face = [&](char c) {
+        const int j = Face(c);
+        return j >= 0 && j < static_cast<int>(g->wordsForPoints.size()) ? g->wordsForPoints[j].name : std::string();
+    };
+    int shown = 0;
+    for (std::size_t i = 0; i < g->points.size(); ++i) {
+        Node* slot = g->points[i];
+        // Its own flag: the board is checked also while the play panel waits behind the grid.
+        if (!slot || !slot->active) continue;
+        ++shown;
+        if (static_cast<int>(i) >= n) continue;
+        if (answer[i] == ' ') continue;
+        const Rect r = Input::ScreenRect(*slot);
+        if (r.left < -1 || r.left + r.width > 721)
+            fail("slot " + Str(i) + " of level " + at + " stands outside the screen, from x " + Str(r.left) + " to " + Str(r.left + r.width));
+        const std::string has = SpriteOf(slot);
+        std::string want;
+        if (level.levelComplete) {
+            want = face(answer[i]);
+        } else if (static_cast<int>(i) < clicks && i < typed.size() && typed[i].is_string() && !typed[i].get<std::string>().empty()) {
+            want = face(typed[i].get<std::string>()[0]);
+        } else if (i < revealed.size() && revealed[i].get<bool>() && i < level.hintShowWords.size()) {
+            want = face(level.hintShowWords[i]);
+        } else {
+            want = empty;
+        }
+        if (!want.empty() && has != want)
+            fail("slot " + Str(i) + " of level " + at + (level.levelComplete ? " (completed)" : "") + " shows " + has + " but should show " + want);
+    }
+    if (shown != n) fail(Str(shown) + " slots are shown for level " + at + ", whose answer \"" + answer + "\" has " + Str(n));
+    if (!level.levelComplete) {
+        const std::string keys = level.KeyboardUP + level.KeyboardDOWN;
+        for (std::size_t i = 0; i < g->lettersInKeyboard.size(); ++i) {
+            Node* key = g->lettersInKeyboard[i];
+            if (!key) continue;
+            if (i >= keys.size()) {
+                if (key->active) fail("key " + Str(i) + " is shown though level " + at + " has " + Str(keys.size()) + " keys");
+                continue;
+            }
+            const int j = Face(keys[i]);
+            Node* word = key->Find("Word");
+            if (j >= 0 && j < static_cast<int>(g->pasteInKeyboard.size()) && SpriteOf(word) != g->pasteInKeyboard[j].name)
+                fail("key " + Str(i) + " of level " + at + " shows " + SpriteOf(word) + " for " + std::string(1, keys[i]));
+        }
+    }
+    return broken;
+}
+
+std::vector<std::string> CheckScreen(TestGame& t) {
+    std::vector<std::string> broken;
+    auto fail = [&](const std::string& what) { broken.push_back(what); };
+    Engine& e = t.engine();
+    auto* d = e.Get<Decor_Controller>();
+    auto* pc = e.Get<Popups_Controller>();
+    if (!d || !pc) return {"the menu controllers are gone"};
+    // Each dimmer with the windows it dims for.
+    auto anyShown = [](std::initializer_list<const Node*> nodes) {
+        for (const Node* n : nodes)
+            if (Shown(n)) return true;
+        return false;
+    };
+    std::vector<const Node*> popups(pc->popups.begin(), pc->popups.end());
+    bool popupShown = false;
+    for (const Node* p : pc->popups) popupShown = popupShown || (Shown(p) && p != d->SettingsPopup);
+    if (Shown(pc->blackOut) && !popupShown) fail("the popups' dimmer is up with no popup over it");
+    if (Shown(pc->blackOut2) && !anyShown({pc->progress, pc->activePopupinPopup})) fail("the second dimmer is up with no popup over it");
+    if (Shown(pc->blackOut3) && !Shown(pc->noConnect)) fail("the no-connection dimmer is up with no notice over it");
+    if (Shown(d->SettingsFade) && !Shown(d->SettingsPopup)) fail("the settings dimmer is up with no settings window");
+    if (Shown(d->SettingsPopup) && d->choseNumb != 1) fail("the settings window is open but the bar highlights " + Str(d->choseNumb));
+    if (d->choseNumb == 1 && !Shown(d->SettingsPopup)) fail("the bar highlights settings but no settings window is open");
+    if (Shown(d->darkFromHints) && !Shown(d->hints)) fail("the hints' dimmer is up with no hint panel");
+    // The panel under the highlight; under the settings overlay, the one it remembers.
+    const int under = d->choseNumb == 1 ? nlohmann::json::parse(DumpController(*d).dump())["memorizationChose"].get<int>() : d->choseNumb;
+    if (Shown(d->hints) && under != 4) fail("the hint panel is open but the bar highlights " + Str(d->choseNumb) + " over " + Str(under));
+    if (under == 2 && !Shown(d->levelPanel)) fail("the bar highlights the levels but the level panel is hidden");
+    if ((under == 3 || under == 4) && !Shown(d->gameplayPanel)) fail("the bar highlights play but the play panel is hidden");
+    // A popup that is open can be closed, and the close flag stands only for an open popup.
+    if (pc->activePopup && Shown(pc->activePopup) && !pc->closedOK) fail("the open popup " + pc->activePopup->Path() + " refuses to close");
+    if (pc->closedOK && !(pc->activePopup && Shown(pc->activePopup)) && !(pc->activePopupinPopup && Shown(pc->activePopupinPopup)))
+        fail("closedOK is set with no popup open");
+    if (pc->activePopup && !Shown(pc->activePopup)) fail("activePopup names " + pc->activePopup->Path() + ", which is hidden");
+    if (popupShown && Shown(d->SettingsPopup)) fail("a popup and the settings window are open together");
     return broken;
 }
 

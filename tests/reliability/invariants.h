@@ -31,6 +31,15 @@ std::vector<std::string> CheckAlways(TestGame& game, const InvariantContext& con
 // What holds once nothing moves or waits any more: taps accepted and one panel in front.
 std::vector<std::string> CheckAtRest(TestGame& game, const InvariantContext& context);
 
+// The board shows the current level: its picture, as many slots as its answer has characters,
+// each inside the screen and showing what it holds (the answer itself on a completed level), and
+// on an unfinished level its own keys.
+std::vector<std::string> CheckBoard(TestGame& game);
+
+// The screen makes sense to a player: no dimmer without the window it dims for, one panel under
+// the highlighted button, no popup left open that cannot be closed, no close allowed without one.
+std::vector<std::string> CheckScreen(TestGame& game);
+
 // The game has nothing left to do: no tween, scroll, per-frame hook or waiting sequence.
 bool AtRest(TestGame& game);
 

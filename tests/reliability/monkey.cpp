@@ -58,8 +58,8 @@ bool Safe(Engine& e, Vec2 p) {
 
 }  // namespace
 
-Monkey::Monkey(std::uint64_t seed, const std::string& dir, const std::map<std::string, int>& stored)
-    : random_(seed), seed_(seed), store_(dir + "/monkey.db") {
+Monkey::Monkey(std::uint64_t seed, const std::string& dir, const std::map<std::string, int>& stored, const std::string& frames)
+    : random_(seed), seed_(seed), frames_(frames), store_(dir + "/monkey.db") {
     if (!stored.empty()) {
         SettingsStore before(store_);
         for (const auto& [k, v] : stored) before.SetInt(k, v);
@@ -70,11 +70,12 @@ Monkey::Monkey(std::uint64_t seed, const std::string& dir, const std::map<std::s
     options.store = store_;
     options.config = DevelopmentConfig();   // the monkey opens the developer panel too
     game_ = StartGame(options);
+    if (game_->driver && !game_->driver->SetFrames(frames_)) game_->error = "unknown frame mode " + frames_;
 }
 
 std::string Monkey::ReproScript() const {
     std::ostringstream o;
-    o << "# monkey seed " << seed_ << ": picquiz --headless --store FRESH.db --script THIS_FILE\n";
+    o << "# monkey seed " << seed_ << ": picquiz --headless --frames " << frames_ << " --store FRESH.db --script THIS_FILE\n";
     for (const auto& line : script_) o << line << "\n";
     return o.str();
 }
@@ -278,9 +279,9 @@ std::string Monkey::TapBound(const std::string& handler) {
     return Run("press " + handler);
 }
 
-std::string Replay(const std::vector<std::string>& script, const std::string& dir) {
+std::string Replay(const std::vector<std::string>& script, const std::string& dir, const std::string& frames) {
     for (const char* suffix : {"", "-wal", "-shm"}) std::remove((dir + "/monkey.db" + suffix).c_str());
-    Monkey m(0, dir);
+    Monkey m(0, dir, {}, frames);
     if (!m.Game().game) return "the game did not start: " + m.Game().error;
     for (std::size_t i = 0; i < script.size(); ++i) {
         if (script[i].empty() || script[i][0] == '#') continue;
@@ -289,14 +290,14 @@ std::string Replay(const std::vector<std::string>& script, const std::string& di
     return {};
 }
 
-std::vector<std::string> Shrink(std::vector<std::string> script, const std::string& dir, int budgetRuns) {
+std::vector<std::string> Shrink(std::vector<std::string> script, const std::string& dir, int budgetRuns, const std::string& frames) {
     // Delta debugging by halves, then by single lines, for as many replays as the budget allows.
     // A shorter script counts only if it breaks the same rule, not merely any rule.
     auto rule = [](const std::string& failure) {
         const auto colon = failure.find(": ");
         return colon == std::string::npos ? failure : failure.substr(colon + 2);
     };
-    const std::string wanted = rule(Replay(script, dir));
+    const std::string wanted = rule(Replay(script, dir, frames));
     if (wanted.empty()) return script;
     std::size_t chunk = script.size() / 2;
     while (chunk >= 1 && budgetRuns > 0) {
@@ -305,7 +306,7 @@ std::vector<std::string> Shrink(std::vector<std::string> script, const std::stri
             std::vector<std::string> trial(script.begin(), script.begin() + start);
             trial.insert(trial.end(), script.begin() + std::min(script.size(), start + chunk), script.end());
             --budgetRuns;
-            if (rule(Replay(trial, dir)) == wanted) {
+            if (rule(Replay(trial, dir, frames)) == wanted) {
                 script = std::move(trial);
                 removed = true;
             } else {

@@ -25,8 +25,9 @@ struct MonkeyFigures {
 class Monkey {
 public:
     // A game on a store file in `dir`, played from an empty store, or from one filled with
-    // `stored` first (then the rules of a game-written store are not asked of it).
-    Monkey(std::uint64_t seed, const std::string& dir, const std::map<std::string, int>& stored = {});
+    // `stored` first (then the rules of a game-written store are not asked of it). `frames` is
+    // the driver's frame mode: "exact", or "jitter:SEED" for frames of random length.
+    Monkey(std::uint64_t seed, const std::string& dir, const std::map<std::string, int>& stored = {}, const std::string& frames = "exact");
 
     // Plays up to `steps` moves; returns the first broken rule (empty when none broke).
     std::string Play(long steps);
@@ -55,6 +56,7 @@ private:
 
     std::mt19937_64 random_;
     std::uint64_t seed_;
+    std::string frames_;
     std::string store_;
     std::unique_ptr<TestGame> game_;
     std::vector<std::string> script_;
@@ -62,11 +64,11 @@ private:
     MonkeyFigures figures_;
 };
 
-// Plays a recorded script on a fresh game with the monkey's checks after every line; returns
-// the first broken rule with its line number, or empty.
-std::string Replay(const std::vector<std::string>& script, const std::string& dir);
+// Plays a recorded script on a fresh game with the monkey's checks after every line, on the
+// frames the run had; returns the first broken rule with its line number, or empty.
+std::string Replay(const std::vector<std::string>& script, const std::string& dir, const std::string& frames = "exact");
 
 // Removes lines from a failing script while it still fails, to hand a short case to a person.
-std::vector<std::string> Shrink(std::vector<std::string> script, const std::string& dir, int budgetRuns);
+std::vector<std::string> Shrink(std::vector<std::string> script, const std::string& dir, int budgetRuns, const std::string& frames = "exact");
 
 }  // namespace reliability

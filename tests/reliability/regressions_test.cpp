@@ -42,6 +42,41 @@ void ExpectSoundRest(TestGame& t) {
     EXPECT_EQ(Joined(reliability::CheckAtRest(t, InvariantContext{})), "");
 }
 
+// A game on a store file whose every durable write, once Copy is called, is copied aside: each
+// copy is a state that a kill at that moment would leave behind.
+struct CopiedWrites {
+    TempDir dir;
+    GameOptions options;
+    std::unique_ptr<TestGame> t;
+    int writes = 0;
+
+    CopiedWrites() {
+        options.store = dir.File("progress.db");
+        t = StartGame(options);
+    }
+    void Copy() {
+        namespace fs = std::filesystem;
+        t->game->store().afterWrite = [this] {
+            const std::string image = dir.File("image-" + std::to_string(++writes));
+            fs::create_directory(image);
+            for (const char* suffix : {"", "-wal"})
+                if (fs::exists(options.store + suffix)) fs::copy_file(options.store + suffix, image + "/progress.db" + suffix);
+        };
+    }
+    void Stop() { t->game->store().afterWrite = nullptr; }
+    // The first pack solved with the show-answer hint, every write copied, then `after` played.
+    std::string SolveFirstPack(const std::string& after) {
+        if (std::string p = t->Run("wait 1"); !p.empty()) return p;
+        Copy();
+        for (int level = 0; level < 4; ++level)
+            if (std::string p = t->Run("tap Gameplay/PlayArea/Hint3\nwait 1.5"); !p.empty()) return p;
+        std::string p = t->Run(after);
+        Stop();
+        return p;
+    }
+    std::string Image(int w) const { return dir.File("image-" + std::to_string(w)) + "/progress.db"; }
+};
+
 // A swipe between levels ended in the middle of a slide of the bar and gave the bar its taps
 // back too early; a second bar tap then started another slide over the first one, and their
 // two completions hid both panels: the player was left looking at an empty screen.
@@ -84,30 +119,53 @@ TEST(Regressions, ClosingTheSettingsDuringTheSlideAwayKeepsTheBarAndThePanelsTog
 // levels completed and a count of three, the next pack could never open. Every state that the
 // file passes through, copied at each durable write, must be a store that agrees with itself.
 TEST(Regressions, ACompletionReachesTheFileWholeOrNotAtAll) {
-    namespace fs = std::filesystem;
-    TempDir dir;
-    GameOptions options;
-    options.store = dir.File("progress.db");
-    auto t = StartGame(options);
-    ASSERT_TRUE(t->game) << t->error;
-    ASSERT_EQ(t->Run("wait 1"), "");
-    int writes = 0;
-    t->game->store().afterWrite = [&] {
-        const std::string image = dir.File("image-" + std::to_string(++writes));
-        fs::create_directory(image);
-        for (const char* suffix : {"", "-wal"})
-            if (fs::exists(options.store + suffix)) fs::copy_file(options.store + suffix, image + "/progress.db" + suffix);
-    };
+    CopiedWrites c;
+    ASSERT_TRUE(c.t->game) << c.t->error;
+    auto& t = c.t;
     // The four levels of the first pack, the last of which opens the second pack.
-    for (int level = 0; level < 4; ++level) ASSERT_EQ(t->Run("tap Gameplay/PlayArea/Hint3\nwait 1.5"), "") << level;
-    ASSERT_EQ(t->Run("wait 1"), "");
-    t->game->store().afterWrite = nullptr;
+    ASSERT_EQ(c.SolveFirstPack("wait 1"), "");
     EXPECT_TRUE(t->engine().Store().HasKey("Unlock1 3"));
+    const int writes = c.writes;
     ASSERT_GT(writes, 0);
     for (int w = 1; w <= writes; ++w) {
-        SettingsStore image(dir.File("image-" + std::to_string(w)) + "/progress.db");
+        SettingsStore image(c.Image(w));
         ASSERT_EQ(image.SetAside(), "");
         EXPECT_EQ(Joined(reliability::CheckStore(image.All(), InvariantContext{})), "") << "after durable write " << w << " of " << writes;
+    }
+}
+
+// The show-answer hint was paid in a write of its own after the completion's, and the current
+// pack and level were two writes: a game killed between them kept the level solved with the
+// hint unspent, or resumed on the right level of the wrong pack. Every state of the file, copied
+// at each durable write, must hold a spent hint for each level it solved, and a current level
+// that the player was shown, in the order they were shown.
+TEST(Regressions, AHintAndTheCurrentLevelReachTheFileWithTheirWrites) {
+    CopiedWrites c;
+    ASSERT_TRUE(c.t->game) << c.t->error;
+    auto& t = c.t;
+    // The first pack by the show-answer hint, then a card of the second pack.
+    ASSERT_EQ(c.SolveFirstPack("wait 1\ntap Levels/Scroll/Content/Card (6)\nwait 1"), "");
+    const int writes = c.writes;
+    ASSERT_EQ(t->engine().Store().GetInt("NowPack"), 1);
+    ASSERT_EQ(t->engine().Store().GetInt("NowLevel"), 1);
+    const std::vector<std::pair<int, int>> shown = {{0, 0}, {0, 1}, {0, 2}, {0, 3}, {1, 1}};
+    std::size_t reached = 0;
+    ASSERT_GT(writes, 0);
+    for (int w = 1; w <= writes; ++w) {
+        SCOPED_TRACE("after durable write " + std::to_string(w) + " of " + std::to_string(writes));
+        SettingsStore image(c.Image(w));
+        ASSERT_EQ(image.SetAside(), "");
+        const auto& s = image.All();
+        int solved = 0;
+        for (int l = 0; l < 4; ++l) solved += s.count("Complete0 " + std::to_string(l)) ? 1 : 0;
+        const int spent = s.count("showAnswerCount") ? 1000 - s.at("showAnswerCount") : 0;
+        EXPECT_EQ(spent, solved) << "levels solved by the hint and hints paid for them";
+        if (!s.count("NowPack")) continue;
+        const std::pair<int, int> now{s.at("NowPack"), s.at("NowLevel")};
+        std::size_t at = reached;
+        while (at < shown.size() && shown[at] != now) ++at;
+        EXPECT_LT(at, shown.size()) << "the current level " << now.first << " " << now.second << " was never shown, or not at this point";
+        if (at < shown.size()) reached = at;
     }
 }
 

@@ -8,12 +8,13 @@
 // PICQUIZ_CHROMIUM, the browser (default: chromium on PATH).
 import { test, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { spawn } from 'node:child_process';
+import { spawn, spawnSync } from 'node:child_process';
 import fs from 'node:fs';
-import net from 'node:net';
+import os from 'node:os';
 import path from 'node:path';
 import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
+import { findChromium, freePort } from './support.mjs';
 
 const here = path.dirname(fileURLToPath(import.meta.url));
 const root = path.resolve(here, '..', '..');
@@ -25,28 +26,6 @@ const desktop = { viewport: { width: 1280, height: 800 }, deviceScaleFactor: 1 }
 let server;
 let url;
 let browser;
-
-function findChromium() {
-  if (process.env.PICQUIZ_CHROMIUM) return process.env.PICQUIZ_CHROMIUM;
-  for (const dir of (process.env.PATH || '').split(path.delimiter)) {
-    for (const name of ['chromium', 'chromium-browser']) {
-      const file = path.join(dir, name);
-      if (fs.existsSync(file)) return file;
-    }
-  }
-  throw new Error('no chromium on PATH (Debian: apt-get install chromium), and PICQUIZ_CHROMIUM is not set');
-}
-
-function freePort() {
-  return new Promise((resolve, reject) => {
-    const s = net.createServer();
-    s.once('error', reject);
-    s.listen(0, '127.0.0.1', () => {
-      const { port } = s.address();
-      s.close(() => resolve(port));
-    });
-  });
-}
 
 async function waitForServer(address, ms) {
   const end = Date.now() + ms;
@@ -359,6 +338,318 @@ test('phone: resetting the progress ends the game, and the page starts afresh wi
     const state = await probe(page, 'state');
     assert.equal(state.store[completeKey(first)], undefined, 'the solved level survived the reset');
     assertNoProblems(page);
+  } finally {
+    await context.close();
+  }
+});
+
+// ---- The installable web app: manifest, service worker, offline, new versions ----
+
+// A static server of its own on a folder of its own, which a test can stop (the network gone)
+// and start again on the same port.
+async function serveFolder(dir, port) {
+  const p = port || (await freePort());
+  const child = spawn('python3', ['-m', 'http.server', String(p), '--bind', '127.0.0.1', '--directory', dir], {
+    stdio: ['ignore', 'ignore', 'pipe'],
+  });
+  child.stderr.on('data', () => {});
+  const address = `http://127.0.0.1:${p}/`;
+  await waitForServer(address, 15000);
+  return {
+    url: address,
+    port: p,
+    stop: () => new Promise((resolve) => {
+      child.once('exit', resolve);
+      child.kill();
+    }),
+  };
+}
+
+// A copy of the built site in a temporary folder, for a test that publishes a new version.
+function copySite() {
+  const dir = fs.mkdtempSync(path.join(fs.realpathSync(os.tmpdir()), 'picquiz-site-'));
+  fs.cpSync(site, dir, { recursive: true, filter: (f) => !f.endsWith('.gz') && !f.endsWith('.br') });
+  return dir;
+}
+
+function finishSite(dir) {
+  const r = spawnSync('python3', [path.join(root, 'web', 'finish_site.py'), dir, '--no-compress'], { encoding: 'utf8' });
+  assert.equal(r.status, 0, r.stderr);
+}
+
+const versionOf = (html) => /<meta name="picquiz-version" content="([^"]*)"/.exec(html)[1];
+
+// Width and height from a PNG's header.
+function pngSize(file) {
+  const b = fs.readFileSync(file);
+  assert.equal(b.toString('latin1', 1, 4), 'PNG', `${file} is not a PNG`);
+  return [b.readUInt32BE(16), b.readUInt32BE(20)];
+}
+
+// Keeps retrying `f` across the page's own reloads until it returns something true.
+async function eventually(page, f, arg, ms, what) {
+  const end = Date.now() + ms;
+  for (;;) {
+    try {
+      const v = await page.evaluate(f, arg);
+      if (v) return v;
+    } catch {
+      // The page is between two documents.
+    }
+    if (Date.now() > end) throw new Error(`timed out waiting for ${what}`);
+    await new Promise((r) => setTimeout(r, 200));
+  }
+}
+
+// A browser profile of its own: Chromium judges installability only outside incognito contexts.
+async function launchProfile() {
+  const profile = fs.mkdtempSync(path.join(os.tmpdir(), 'picquiz-profile-'));
+  const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader', '--disable-background-networking',
+    '--disable-component-update', '--no-first-run', '--disable-sync'];
+  if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
+  const context = await chromium.launchPersistentContext(profile, { executablePath: findChromium(), args, headless: true, ...phone });
+  const page = context.pages()[0] || (await context.newPage());
+  page.problems = [];
+  page.on('pageerror', (e) => page.problems.push(String(e)));
+  page.on('console', (m) => { if (m.type() === 'error') page.problems.push(m.text()); });
+  return { context, page, close: async () => { await context.close(); fs.rmSync(profile, { recursive: true, force: true }); } };
+}
+
+test('web app: the manifest is valid, the worker takes control, the page is installable, and offline it starts with the progress kept', async () => {
+  const dir = copySite();
+  let server = await serveFolder(dir);
+  const { context, page, close } = await launchProfile();
+  try {
+    await page.goto(server.url);
+    await waitStarted(page);
+
+    // The manifest, as the page names it.
+    const manifest = await page.evaluate(() => fetch(document.querySelector('link[rel="manifest"]').href).then((r) => r.json()));
+    const style = JSON.parse(fs.readFileSync(path.join(root, 'assets', 'art', 'style.json'), 'utf8'));
+    assert.equal(manifest.name, 'Picture Quiz');
+    assert.ok(manifest.short_name && manifest.short_name.length <= 12, `short name "${manifest.short_name}"`);
+    assert.equal(manifest.display, 'standalone');
+    assert.equal(manifest.orientation, 'portrait');
+    assert.equal(manifest.start_url, './');
+    assert.equal(manifest.theme_color, style.palette.primary);
+    assert.equal(manifest.background_color, style.palette.background);
+    assert.equal(await page.evaluate(() => document.querySelector('meta[name="theme-color"]').content), manifest.theme_color);
+    const sizes = new Set();
+    for (const icon of manifest.icons) {
+      const [w, h] = pngSize(path.join(dir, icon.src));
+      assert.equal(`${w}x${h}`, icon.sizes, `${icon.src} is not the size the manifest says`);
+      sizes.add(`${icon.purpose}:${icon.sizes}`);
+    }
+    for (const want of ['any:192x192', 'any:512x512', 'maskable:512x512']) assert.ok(sizes.has(want), `no ${want} icon`);
+
+    // The worker takes the page over on the first visit, and Chromium finds nothing in the way.
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 20000 });
+    const cdp = await context.newCDPSession(page);
+    const parsed = await cdp.send('Page.getAppManifest');
+    assert.deepEqual(parsed.errors, [], 'the manifest has errors');
+    assert.deepEqual((await cdp.send('Page.getInstallabilityErrors')).installabilityErrors, []);
+
+    const first = await solve(page, (x, y) => page.touchscreen.tap(x, y));
+    const next = await waitForLevelAfter(page, first);
+    await page.waitForFunction(() => Module.picquizSave.synced > 0 && !Module.picquizSave.busy, null, { timeout: 5000 });
+
+    // No network at all: the server is gone. The game still starts, where the player left it.
+    await server.stop();
+    await page.reload();
+    await waitStarted(page);
+    const again = await probe(page, 'level');
+    assert.deepEqual({ pack: again.pack, level: again.level }, { pack: next.pack, level: next.level });
+    assert.equal((await probe(page, 'state')).store[completeKey(first)], 1);
+    assertNoProblems(page);
+    server = null;
+  } finally {
+    await close();
+    if (server) await server.stop();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+test('web app: a new version replaces the old one at the next start, whole, and the saved game stays', async () => {
+  const dir = copySite();
+  const server = await serveFolder(dir);
+  const { page, close } = await launchProfile();
+  try {
+    await page.goto(server.url);
+    await waitStarted(page);
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 20000 });
+    const oldVersion = versionOf(fs.readFileSync(path.join(dir, 'index.html'), 'utf8'));
+    const first = await solve(page, (x, y) => page.touchscreen.tap(x, y));
+    await waitForLevelAfter(page, first);
+    await page.waitForFunction(() => Module.picquizSave.synced > 0 && !Module.picquizSave.busy, null, { timeout: 5000 });
+
+    // Publish: a changed page is a new version, with new addresses for all its files.
+    const html = fs.readFileSync(path.join(dir, 'index.html'), 'utf8');
+    fs.writeFileSync(path.join(dir, 'index.html'), html.replace('</head>', '<meta name="picquiz-build" content="2">\n</head>'));
+    finishSite(dir);
+    const newVersion = versionOf(fs.readFileSync(path.join(dir, 'index.html'), 'utf8'));
+    assert.notEqual(newVersion, oldVersion);
+
+    // The start after publishing may still play the old version, while the new one installs
+    // beside it, all its files or none, and takes over.
+    await page.reload();
+    await eventually(page, () => Module.picquiz && Module.picquiz.state().started, null, 30000, 'a start after publishing');
+    await eventually(page, (v) => caches.keys().then((k) => k.length === 1 && k[0] === `picquiz-${v}`), newVersion, 30000,
+      'the new version to replace the old one in the cache');
+
+    // The next start is the new version: every file the page loads is of that version.
+    const loaded = [];
+    page.on('response', (r) => loaded.push(r.url()));
+    await page.reload();
+    await waitStarted(page);
+    assert.notEqual(await page.evaluate(() => document.querySelector('meta[name="picquiz-build"]')), null, 'the old page started');
+    assert.equal(await page.evaluate(() => document.querySelector('meta[name="picquiz-version"]').content), newVersion);
+    const code = loaded.filter((u) => /index\.(js|wasm|data)/.test(u));
+    assert.ok(code.length >= 3, `the page loaded ${code.join(', ')}`);
+    const mixed = code.filter((u) => !u.endsWith(`?v=${newVersion}`));
+    assert.deepEqual(mixed, [], 'files of another version');
+    // An address of the old version gets no answer at all: nothing can mix the two.
+    const old = await page.evaluate((v) => fetch(`index.data?v=${v}`).then((r) => r.status, () => 'refused'), oldVersion);
+    assert.equal(old, 'refused');
+    assert.equal((await probe(page, 'state')).store[completeKey(first)], 1, 'the saved game was lost');
+  } finally {
+    await close();
+    await server.stop();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
+
+// ---- The page at rest and the page's own messages ----
+
+test('phone: a page at rest runs no frame; a tap wakes it, and once everything stops it rests again', async () => {
+  const context = await browser.newContext(phone);
+  try {
+    // Every animation frame that anything on the page asks for, counted.
+    await context.addInitScript(() => {
+      const ask = window.requestAnimationFrame.bind(window);
+      window.animationFramesAsked = 0;
+      window.requestAnimationFrame = (f) => { window.animationFramesAsked++; return ask(f); };
+    });
+    const page = await openGame(context);
+    const counts = () => page.evaluate(() => [window.animationFramesAsked, Module.picquizLoop.frames]);
+    // The start-up hint grant runs at 0.7 s; after that nothing is due.
+    await page.waitForTimeout(1500);
+    const [asked0, frames0] = await counts();
+    await page.waitForTimeout(2000);
+    assert.deepEqual(await counts(), [asked0, frames0], 'frames ran while nothing moved');
+
+    const level = await probe(page, 'level');
+    const { x, y } = await centreOf(page, level.keys[keysFor(level)[0]]);
+    await page.touchscreen.tap(x, y);
+    await page.waitForFunction((p) => Module.picquiz.node(p).interactable === false, level.keys[keysFor(level)[0]], { timeout: 5000 });
+    const [, frames1] = await counts();
+    assert.ok(frames1 > frames0, 'the tap ran no frame');
+    // The key's flight to its slot ends, and the page rests again.
+    await page.waitForTimeout(1500);
+    const rest = await counts();
+    await page.waitForTimeout(1500);
+    assert.deepEqual(await counts(), rest, 'frames still ran after the move ended');
+    assertNoProblems(page);
+  } finally {
+    await context.close();
+  }
+});
+
+test('the page: a main landmark, a description, zoom allowed, and a title in the player\'s language', async () => {
+  for (const [locale, title, lang] of [['en-GB', 'Picture Quiz', 'en'], ['ru-RU', 'Загадки в картинках', 'ru']]) {
+    const context = await browser.newContext({ ...phone, locale });
+    try {
+      const page = await openGame(context);
+      const look = await page.evaluate(() => ({
+        title: document.title,
+        lang: document.documentElement.lang,
+        main: document.querySelectorAll('main').length,
+        canvasInMain: !!document.querySelector('main #canvas'),
+        description: (document.querySelector('meta[name="description"]') || {}).content || '',
+        viewport: document.querySelector('meta[name="viewport"]').content,
+        noscript: (document.querySelector('noscript') || {}).textContent || '',
+      }));
+      assert.equal(look.title, title, locale);
+      assert.equal(look.lang, lang, locale);
+      assert.equal(look.main, 1);
+      assert.ok(look.canvasInMain);
+      assert.ok(look.description.length > 50, `description "${look.description}"`);
+      assert.doesNotMatch(look.viewport, /user-scalable\s*=\s*no|maximum-scale/);
+      assert.match(look.noscript, /JavaScript/);
+      assertNoProblems(page);
+    } finally {
+      await context.close();
+    }
+  }
+});
+
+test('the page says so, instead of going blank, when the browser lacks WebAssembly or storage', async () => {
+  const cases = [
+    { what: 'no WebAssembly', locale: 'en-US', init: () => { delete window.WebAssembly; },
+      where: '#status', says: /no WebAssembly/, starts: false },
+    { what: 'no WebAssembly, Russian', locale: 'ru-RU', init: () => { delete window.WebAssembly; },
+      where: '#status', says: /нет WebAssembly/, starts: false },
+    { what: 'no IndexedDB', locale: 'en-US', init: () => { Object.defineProperty(window, 'indexedDB', { value: undefined }); },
+      where: '#notice', says: /progress will be lost/, starts: true },
+  ];
+  for (const c of cases) {
+    const context = await browser.newContext({ ...phone, locale: c.locale });
+    try {
+      await context.addInitScript(c.init);
+      const page = await context.newPage();
+      await page.goto(url);
+      await page.waitForFunction((w) => { const e = document.querySelector(w); return e && !e.hidden && e.textContent.length > 20; },
+        c.where, { timeout: 30000 });
+      const text = await page.locator(c.where).textContent();
+      assert.match(text, c.says, c.what);
+      assert.ok(await page.locator(c.where).isVisible(), `${c.what}: the message is not shown`);
+      if (c.starts) {
+        await waitStarted(page);
+        // The game plays on, in memory.
+        await page.waitForFunction(() => Module.picquiz.state().store.NowPack !== undefined, null, { timeout: 5000 });
+      } else {
+        await page.waitForTimeout(1000);
+        assert.equal(await page.evaluate(() => !!(window.Module && Module.picquiz)), false, `${c.what}: the game started`);
+        assert.match(await page.locator('#status').textContent(), c.says, `${c.what}: the message was replaced`);
+      }
+    } finally {
+      await context.close();
+    }
+  }
+});
+
+test('phone: a full browser storage is named on the page, and the game plays on', async () => {
+  const context = await browser.newContext(phone);
+  try {
+    // While window.storageFull is set, IndexedDB refuses every write as a full storage does.
+    await context.addInitScript(() => {
+      const put = IDBObjectStore.prototype.put;
+      IDBObjectStore.prototype.put = function (...args) {
+        if (window.storageFull) throw new DOMException('The quota has been exceeded.', 'QuotaExceededError');
+        return put.apply(this, args);
+      };
+    });
+    const page = await openGame(context);
+    const tap = (x, y) => page.touchscreen.tap(x, y);
+    await page.evaluate(() => { window.storageFull = true; });
+    // Solving a level writes it to the store, and the store to IndexedDB, which is full.
+    const first = await solve(page, tap);
+    await waitForLevelAfter(page, first);
+    await page.waitForFunction(() => Module.picquizSave.failed > 0, null, { timeout: 10000 });
+    await page.waitForFunction(() => !document.getElementById('notice').hidden, null, { timeout: 5000 });
+    assert.match(await page.locator('#notice').textContent(), /storage is full/);
+    assert.ok(await page.locator('#notice').isVisible());
+    assert.equal((await probe(page, 'state')).store[completeKey(first)], 1, 'the game lost what it could not write out');
+    // Room again: the next level's write goes through, and the notice goes.
+    await page.evaluate(() => { window.storageFull = false; });
+    const second = await solve(page, tap);
+    await waitForLevelAfter(page, second);
+    await page.waitForFunction(() => document.getElementById('notice').hidden, null, { timeout: 10000 });
+    // Both levels reached IndexedDB: a fresh start has them.
+    await page.reload();
+    await waitStarted(page);
+    const store = (await probe(page, 'state')).store;
+    assert.equal(store[completeKey(first)], 1);
+    assert.equal(store[completeKey(second)], 1);
   } finally {
     await context.close();
   }

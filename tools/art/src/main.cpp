@@ -2,6 +2,7 @@
 //
 //   art_tool build --out DIR [--catalogue F] [--style F] [--icons F] [fonts]
 //   art_tool sounds --out DIR
+//   art_tool app-icons --out DIR --icons F [--style F] [fonts]
 //   art_tool contact-sheet <catalogue.json> <sprites dir> <out.png> [--style F] [fonts]
 //            [--labels answers|numbers] [--phone-width POINTS] [--columns N] [--first I] [--count N]
 //   art_tool art-sheet <sprites dir> <out.png> [--style F] [fonts]
@@ -96,6 +97,7 @@ int usage() {
                  "usage:\n"
                  "  art_tool build --out DIR [--catalogue F] [--style F] [--icons F]\n"
                  "  art_tool sounds --out DIR\n"
+                 "  art_tool app-icons --out DIR --icons F [--style F]\n"
                  "  art_tool contact-sheet <catalogue.json> <sprites dir> <out.png> [--style F]\n"
                  "           [--labels answers|numbers] [--phone-width POINTS] [--columns N] [--first I] [--count N]\n"
                  "  art_tool art-sheet <sprites dir> <out.png> [--style F]\n"
@@ -132,6 +134,17 @@ int run(int argc, char** argv) {
         writeSounds(out + "/sounds");
         const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::printf("art_tool: %zu sprites and 5 sounds in %s (%.2f s)\n", set.items.size(), out.c_str(), secs);
+        return 0;
+    }
+    if (cmd == "app-icons") {
+        const std::string out = a.need("out");
+        const nlohmann::json style = art::readJson(a.need("style", PICQUIZ_ART_STYLE));
+        const nlohmann::json recipes = art::readJson(a.need("icons"));
+        art::Fonts fonts(fontsFrom(a));
+        art::SpriteSet set;
+        art::drawAppIcons(fonts, style, recipes, set);
+        set.save(out);
+        std::printf("art_tool: %zu application icons in %s\n", set.items.size(), out.c_str());
         return 0;
     }
     if (cmd == "contact-sheet") {

@@ -348,6 +348,23 @@ void drawIcons(Fonts& fonts, const json& style, const json& recipes, SpriteSet& 
     }
 }
 
+void drawAppIcons(Fonts& fonts, const json& style, const json& recipes, SpriteSet& out) {
+    const Palette palette(style);
+    for (const auto& [name, recipe] : recipes.at("icons").items()) {
+        try {
+            // Drawn once at the recipe's size, then filtered down: every size is the same picture.
+            const Image big = drawRecipe(fonts, palette, recipe);
+            for (const json& size : recipe.at("sizes")) {
+                const int px = size.get<int>();
+                if (px <= 0 || px > big.w() || px > big.h()) throw std::runtime_error("sizes: " + std::to_string(px) + " is not between 1 and the recipe's size");
+                out.add(name + "-" + std::to_string(px), px == big.w() && px == big.h() ? big : resized(big, px, px));
+            }
+        } catch (const std::exception& e) {
+            throw std::runtime_error("app icon \"" + name + "\": " + e.what());
+        }
+    }
+}
+
 const json& packsOf(const json& catalogue) {
     if (catalogue.is_array()) return catalogue;
     return catalogue.at("packs");

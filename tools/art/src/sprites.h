@@ -36,6 +36,8 @@ struct SpriteSet {
 void drawLetters(Fonts& fonts, const nlohmann::json& style, SpriteSet& out);
 void drawShapes(const nlohmann::json& style, SpriteSet& out);
 void drawIcons(Fonts& fonts, const nlohmann::json& style, const nlohmann::json& recipes, SpriteSet& out);
+// The application's icons: each recipe of `recipes` at each of its "sizes", as <name>-<size>.
+void drawAppIcons(Fonts& fonts, const nlohmann::json& style, const nlohmann::json& recipes, SpriteSet& out);
 
 // One picture per level; throws naming the level and the emoji when the
 // font cannot draw one of its pieces.

@@ -398,6 +398,63 @@ TEST_F(ArtPipeline, AnEmojiTheFontLacksFailsNamingLevelAndEmoji) {
     EXPECT_FALSE(fs::exists(badOut / "sprites" / "pictures" / "p0_0.png")) << "nothing is written on failure";
 }
 
+// The web app's icons: each recipe at each of its sizes, the maskable one filling its square with
+// its picture inside the circle that every mask keeps.
+TEST_F(ArtPipeline, AppIconsComeInEverySizeAndTheMaskableOneKeepsToItsSafeZone) {
+    const fs::path icons = root / "app_icons";
+    ToolRun r = runTool("app-icons --out '" + icons.string() + "' --icons '" PICQUIZ_WEB_APP_ICONS "' --style '" PICQUIZ_ART_STYLE "'");
+    ASSERT_EQ(r.rc, 0) << r.output;
+    const json recipes = json::parse(std::ifstream(PICQUIZ_WEB_APP_ICONS));
+    ASSERT_TRUE(recipes.at("icons").contains("maskable"));
+    for (const auto& [name, recipe] : recipes.at("icons").items()) {
+        for (const json& size : recipe.at("sizes")) {
+            const int px = size.get<int>();
+            const Png img = readPng(icons / (name + "-" + std::to_string(px) + ".png"));
+            ASSERT_EQ(img.w, px) << name << " " << px;
+            ASSERT_EQ(img.h, px) << name << " " << px;
+            // The small sizes are the large picture filtered down: the middle is no blank.
+            const Ink ink = inkOf(img);
+            EXPECT_NEAR(ink.cx, px / 2.0, px * 0.05) << name << " " << px;
+            EXPECT_NEAR(ink.cy, px / 2.0, px * 0.05) << name << " " << px;
+        }
+    }
+    const Png mask = readPng(icons / "maskable-512.png");
+    ASSERT_EQ(mask.w, 512);
+    // Outside the safe circle (radius 40 % of the side) only the background shows: opaque, and
+    // the same colour all along each row, since its gradient runs from top to bottom.
+    int checked = 0;
+    for (int y = 0; y < 512; ++y) {
+        const Rgba first = mask.at(0, y);
+        for (int x = 0; x < 512; ++x) {
+            const double dx = x + 0.5 - 256, dy = y + 0.5 - 256;
+            if (dx * dx + dy * dy <= 204.8 * 204.8) continue;
+            const Rgba p = mask.at(x, y);
+            ASSERT_EQ(p.a, 255) << "maskable icon not opaque at " << x << "," << y;
+            ASSERT_LE(std::abs(p.r - first.r) + std::abs(p.g - first.g) + std::abs(p.b - first.b), 3)
+                << "something of the picture outside the safe zone at " << x << "," << y;
+            ++checked;
+        }
+    }
+    EXPECT_GT(checked, 512 * 512 * 2 / 5);
+    // The plain icon is a rounded square: its corners stay transparent for the launcher's backdrop.
+    const Png plain = readPng(icons / "icon-512.png");
+    ASSERT_EQ(plain.w, 512);
+    EXPECT_EQ(plain.at(2, 2).a, 0);
+    EXPECT_EQ(plain.at(256, 256).a, 255);
+}
+
+TEST_F(ArtPipeline, AnAppIconSizeLargerThanItsRecipeFailsNamingTheIcon) {
+    writeFile(root / "big.json", R"({"icons":{"tiny":{"size":[64,64],"sizes":[64,128],
+        "layers":[{"shape":"circle","at":[32,32],"r":30,"fill":"primary"}]}}})");
+    const fs::path bigOut = root / "big_out";
+    ToolRun r = runTool("app-icons --out '" + bigOut.string() + "' --icons '" + (root / "big.json").string() +
+                        "' --style '" PICQUIZ_ART_STYLE "'");
+    EXPECT_NE(r.rc, 0);
+    EXPECT_NE(r.output.find("\"tiny\""), std::string::npos) << r.output;
+    EXPECT_NE(r.output.find("128"), std::string::npos) << r.output;
+    EXPECT_FALSE(fs::exists(bigOut / "tiny-64.png")) << "nothing is written on failure";
+}
+
 struct Wav {
     bool ok = false;
     std::string why;

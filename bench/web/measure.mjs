@@ -1,0 +1,211 @@
+// Measures the web build as a phone's browser meets it, served compressed by a static server
+// (http-server, sending the .br and .gz copies beside each file):
+//   - Lighthouse with its default mobile settings on Debian's Chromium: the four scores, total
+//     blocking time, speed index and the bytes transferred;
+//   - the processor time of all the browser's processes while the started game sits at rest,
+//     beside the same browser showing a static page and a page that only runs an empty
+//     animation-frame loop;
+//   - from navigation to the first drawn frame, and the time in Game::Start, on a first visit
+//     and on a start where the service worker has the game.
+// Prints a Markdown table and writes every figure to OUT/web.json. Nothing here passes or fails.
+//
+//   node measure.mjs SITE OUT [--runs N]
+import { spawn } from 'node:child_process';
+import fs from 'node:fs';
+import os from 'node:os';
+import path from 'node:path';
+import { fileURLToPath } from 'node:url';
+import { launch as launchChrome } from 'chrome-launcher';
+import lighthouse from 'lighthouse';
+import { chromium } from 'playwright-core';
+import { findChromium, freePort } from '../../web/test/support.mjs';
+
+const here = path.dirname(fileURLToPath(import.meta.url));
+const [site, out] = process.argv.slice(2, 4);
+const runsAt = process.argv.indexOf('--runs');
+const runs = runsAt > 0 ? Number(process.argv[runsAt + 1]) : 5;
+if (!site || !out) {
+  console.error('usage: node measure.mjs SITE OUT [--runs N]');
+  process.exit(2);
+}
+fs.mkdirSync(out, { recursive: true });
+
+const chromiumPath = findChromium();
+// The machine's network is closed: Chromium's own calls home would only fail, many at a time.
+const quiet = ['--disable-background-networking', '--disable-component-update', '--no-first-run', '--disable-sync',
+  '--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
+const asRoot = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
+
+async function serve(dir) {
+  const port = await freePort();
+  const bin = path.join(here, 'node_modules', '.bin', 'http-server');
+  const child = spawn(bin, [dir, '-p', String(port), '-a', '127.0.0.1', '--brotli', '--gzip', '-s'], { stdio: 'ignore' });
+  const address = `http://127.0.0.1:${port}/`;
+  for (let i = 0; ; i++) {
+    try {
+      if ((await fetch(address)).ok) break;
+    } catch {
+      // Not listening yet.
+    }
+    if (i > 150) throw new Error(`http-server did not answer at ${address}`);
+    await new Promise((r) => setTimeout(r, 100));
+  }
+  return { url: address, stop: () => child.kill() };
+}
+
+const median = (xs) => {
+  const s = [...xs].sort((a, b) => a - b);
+  return s.length ? (s.length % 2 ? s[(s.length - 1) / 2] : (s[s.length / 2 - 1] + s[s.length / 2]) / 2) : NaN;
+};
+
+// ---- Lighthouse ----
+async function runLighthouse(address) {
+  const chrome = await launchChrome({ chromePath: chromiumPath, chromeFlags: ['--headless=new', ...quiet, ...asRoot] });
+  try {
+    const result = await lighthouse(address, {
+      port: chrome.port,
+      output: 'json',
+      logLevel: 'error',
+      onlyCategories: ['performance', 'accessibility', 'best-practices', 'seo'],
+    });
+    const lhr = result.lhr;
+    const a = lhr.audits;
+    const requests = (a['network-requests'].details?.items || []).map((r) => ({ url: r.url, transferSize: r.transferSize }));
+    return {
+      scores: Object.fromEntries(Object.entries(lhr.categories).map(([k, c]) => [k, Math.round(c.score * 100)])),
+      totalBlockingTimeMs: a['total-blocking-time'].numericValue,
+      speedIndexMs: a['speed-index'].numericValue,
+      largestContentfulPaintMs: a['largest-contentful-paint'].numericValue,
+      bytesTransferred: a['total-byte-weight'].numericValue,
+      requests,
+      failing: Object.entries(a).filter(([, v]) => v.score !== null && v.score < 1 && v.scoreDisplayMode !== 'informative' &&
+        v.scoreDisplayMode !== 'manual').map(([k]) => k),
+    };
+  } finally {
+    await chrome.kill();
+  }
+}
+
+// ---- Processor time of a browser's whole process tree ----
+function cpuSecondsOfTree(rootPid) {
+  const tick = 100;   // USER_HZ on Linux
+  const stats = new Map();
+  for (const name of fs.readdirSync('/proc')) {
+    if (!/^\d+$/.test(name)) continue;
+    try {
+      const text = fs.readFileSync(`/proc/${name}/stat`, 'utf8');
+      const fields = text.slice(text.lastIndexOf(')') + 2).split(' ');
+      stats.set(Number(name), { ppid: Number(fields[1]), cpu: (Number(fields[11]) + Number(fields[12])) / tick });
+    } catch {
+      // Gone meanwhile.
+    }
+  }
+  let total = 0;
+  const walk = (pid) => {
+    const s = stats.get(pid);
+    if (!s) return;
+    total += s.cpu;
+    for (const [child, c] of stats) if (c.ppid === pid) walk(child);
+  };
+  walk(rootPid);
+  return total;
+}
+
+// chrome-launcher starts the browser, so that its process id is known; Playwright drives it.
+async function cpuAtRest(address, seconds, prepare) {
+  const chrome = await launchChrome({ chromePath: chromiumPath, chromeFlags: ['--headless=new', ...quiet, ...asRoot] });
+  try {
+    const browser = await chromium.connectOverCDP(`http://127.0.0.1:${chrome.port}`);
+    const context = browser.contexts()[0];
+    const page = await context.newPage();
+    await page.setViewportSize({ width: 360, height: 640 });
+    await prepare(page, address);
+    await page.waitForTimeout(3000);
+    const before = cpuSecondsOfTree(chrome.pid);
+    await page.waitForTimeout(seconds * 1000);
+    const used = cpuSecondsOfTree(chrome.pid) - before;
+    await browser.close();
+    return (100 * used) / seconds;
+  } finally {
+    await chrome.kill();
+  }
+}
+
+const startGame = async (page, address) => {
+  await page.goto(address);
+  await page.waitForFunction(() => window.Module && Module.picquiz && Module.picquiz.state().firstFrameMs > 0, null, { timeout: 60000 });
+};
+const staticPage = async (page) => page.setContent('<!doctype html><title>static</title><p>Nothing moves here.</p>');
+const emptyLoop = async (page) => {
+  await page.setContent('<!doctype html><title>loop</title><canvas width="720" height="1280"></canvas>');
+  await page.evaluate(() => { const f = () => requestAnimationFrame(f); requestAnimationFrame(f); });
+};
+
+// ---- First drawn frame ----
+async function firstFrames(address) {
+  const browser = await chromium.launch({ executablePath: chromiumPath, args: [...quiet, ...asRoot], headless: true });
+  const cold = [];
+  const warm = [];
+  try {
+    for (let i = 0; i < runs; i++) {
+      const context = await browser.newContext({ viewport: { width: 360, height: 760 }, deviceScaleFactor: 2 });
+      const page = await context.newPage();
+      await startGame(page, address);
+      cold.push(await page.evaluate(() => { const s = Module.picquiz.state(); return { first: s.firstFrameMs, start: s.startMs }; }));
+      await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 30000 });
+      await page.waitForTimeout(500);
+      await page.reload();
+      await page.waitForFunction(() => window.Module && Module.picquiz && Module.picquiz.state().firstFrameMs > 0, null, { timeout: 60000 });
+      warm.push(await page.evaluate(() => { const s = Module.picquiz.state(); return { first: s.firstFrameMs, start: s.startMs }; }));
+      await context.close();
+    }
+  } finally {
+    await browser.close();
+  }
+  const sum = (xs) => ({ firstFrameMs: median(xs.map((x) => x.first)), gameStartMs: median(xs.map((x) => x.start)),
+    all: xs.map((x) => Math.round(x.first)) });
+  return { firstVisit: sum(cold), serviceWorkerStart: sum(warm) };
+}
+
+const server = await serve(site);
+try {
+  const lighthouseRuns = [];
+  for (let i = 0; i < 3; i++) lighthouseRuns.push(await runLighthouse(server.url));
+  // The run with the median performance score stands for all three.
+  const lh = [...lighthouseRuns].sort((a, b) => a.scores.performance - b.scores.performance)[1];
+  const rest = {
+    gamePercent: await cpuAtRest(server.url, 10, startGame),
+    staticPercent: await cpuAtRest(server.url, 10, staticPage),
+    emptyLoopPercent: await cpuAtRest(server.url, 10, emptyLoop),
+  };
+  const frames = await firstFrames(server.url);
+  const figures = { machine: `${os.cpus().length} cores, load ${os.loadavg()[0].toFixed(2)}`, lighthouse: lh,
+    lighthousePerformanceRuns: lighthouseRuns.map((r) => r.scores.performance), rest, frames };
+  fs.writeFileSync(path.join(out, 'web.json'), JSON.stringify(figures, null, 2));
+
+  const kb = (b) => `${(b / 1024).toFixed(0)} KiB`;
+  const byFile = (name) => lh.requests.filter((r) => new URL(r.url).pathname.endsWith(name)).reduce((s, r) => s + r.transferSize, 0);
+  const row = (what, goal, got, met) => `| ${what} | ${goal} | ${got} | ${met === undefined ? '' : met ? 'met' : '**missed**'} |`;
+  const lines = [
+    '| Figure | Goal | Measured | |',
+    '|---|---|---|---|',
+    row('Lighthouse performance (mobile)', '≥ 95', `${lh.scores.performance} (runs: ${figures.lighthousePerformanceRuns.join(', ')})`, lh.scores.performance >= 95),
+    row('Lighthouse accessibility', '100', lh.scores.accessibility, lh.scores.accessibility === 100),
+    row('Lighthouse best practices', '100', lh.scores['best-practices'], lh.scores['best-practices'] === 100),
+    row('Lighthouse SEO', '100', lh.scores.seo, lh.scores.seo === 100),
+    row('Total blocking time (simulated phone)', '< 200 ms', `${Math.round(lh.totalBlockingTimeMs)} ms`, lh.totalBlockingTimeMs < 200),
+    row('Speed index (simulated phone)', '', `${(lh.speedIndexMs / 1000).toFixed(1)} s`),
+    row('Transferred, first start', '< 3 MB', `${(lh.bytesTransferred / 1e6).toFixed(2)} MB (index.wasm ${kb(byFile('index.wasm'))}, index.data ${kb(byFile('index.data'))}, index.js ${kb(byFile('index.js'))})`, lh.bytesTransferred < 3e6),
+    row('Processor at rest, all browser processes', '< 1 %', `${rest.gamePercent.toFixed(2)} % (static page ${rest.staticPercent.toFixed(2)} %, empty animation loop ${rest.emptyLoopPercent.toFixed(2)} %)`, rest.gamePercent < 1),
+    row('Navigation to first drawn frame, first visit', '< 300 ms', `${Math.round(frames.firstVisit.firstFrameMs)} ms (${frames.firstVisit.all.join(', ')})`, frames.firstVisit.firstFrameMs < 300),
+    row('Navigation to first drawn frame, from the service worker', '< 300 ms', `${Math.round(frames.serviceWorkerStart.firstFrameMs)} ms (${frames.serviceWorkerStart.all.join(', ')})`, frames.serviceWorkerStart.firstFrameMs < 300),
+    row('Game::Start in the page, first visit', '', `${frames.firstVisit.gameStartMs.toFixed(0)} ms`),
+    row('Game::Start in the page, from the service worker', '', `${frames.serviceWorkerStart.gameStartMs.toFixed(0)} ms`),
+  ];
+  const table = lines.join('\n');
+  fs.writeFileSync(path.join(out, 'web.md'), `${table}\n`);
+  console.log(table);
+  console.log(`\nLighthouse audits below full marks (median run): ${lh.failing.join(', ')}`);
+} finally {
+  server.stop();
+}
