@@ -37,7 +37,8 @@ public:
     // Reads "exact" or "jitter:SEED" (the --frames option); false when it is neither.
     bool SetFrames(const std::string& mode);
 
-    nlohmann::ordered_json Dump() const;             // store, controllers and nodes
+    nlohmann::ordered_json Dump(bool withStore = true) const;   // store, controllers and nodes
+    std::string DumpText() const;                    // the dump as one line of JSON, any bytes made UTF-8
     bool Screenshot(const std::string& file, std::string& error);   // the frame as a player sees it, as PNG
 
 private:

@@ -189,7 +189,8 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
     game->Begin();
     Engine& engine = game->engine();
     const std::string fontDir =
-        engine.Config().contains("fontDir") ? engine.Config()["fontDir"].get<std::string>() : "/usr/share/fonts/truetype/dejavu";
+        engine.Config().contains("fontDir") && engine.Config()["fontDir"].is_string() ? engine.Config()["fontDir"].get<std::string>()
+                                                                                     : "/usr/share/fonts/truetype/dejavu";
     auto renderer = std::make_unique<Renderer>(target, options.assets, fontDir);
     renderer->Adopt(std::move(prepared.sprites));
     bool devicesOpen = false;
