@@ -1,6 +1,6 @@
 // In-process figures: start-up to the first frame, the busiest frame's update and render with
-// the software and the accelerated renderer, the frame cost of a 64- and a 640-card grid,
-// a routed tap, the play-through of all 64 levels, an idle wake, and a durable store write.
+// the software and the accelerated renderer, the frame cost of a 64- and a 640-card grid, the
+// start against the grid's size, a session that scrolls the whole finished grid, a routed tap, the play-through of all 64 levels, an idle wake, and a durable store write.
 //
 // Frame figures use manual time: each iteration replays a scenario on a fresh game and reports
 // its slowest frame (the counters give the mean too), so the figure is the worst frame a
@@ -72,6 +72,17 @@ void Report(benchmark::State& state, const Worst& w) {
 
 // ---- start-up ----
 
+// The first frame of a fresh renderer on a fresh software target, every sprite and text made
+// for the first time: its time in seconds, the target and the renderer made included.
+double FirstDraw(Engine& e) {
+    const auto t = Clock::now();
+    auto target = bench::Target::Software();
+    Renderer renderer(target->renderer(), bench::Assets(), bench::FontDir());
+    renderer.Draw(e.Root(), Viewport{});
+    target->Finish();
+    return bench::Seconds(Clock::now() - t);
+}
+
 // From nothing to the first frame drawn: the configuration, a fresh store file, the scene with
 // its controllers and the catalogue, the start-up hooks, then the first frame with every sprite
 // and text decoded for the first time.
@@ -86,17 +97,10 @@ void BM_StartUpToFirstFrame(benchmark::State& state) {
         state.ResumeTiming();
         const auto t0 = Clock::now();
         auto r = bench::StartGame("", store);
-        const auto t1 = Clock::now();
-        auto target = bench::Target::Software();
-        Renderer renderer(target->renderer(), bench::Assets(), bench::FontDir());
-        renderer.Draw(r->engine().Root(), Viewport{});
-        target->Finish();
-        const auto t2 = Clock::now();
-        game += bench::Seconds(t1 - t0);
-        draw += bench::Seconds(t2 - t1);
+        game += bench::Seconds(Clock::now() - t0);
+        draw += FirstDraw(r->engine());
         state.PauseTiming();
         r.reset();
-        target.reset();
         state.ResumeTiming();
     }
     state.counters["game_start_ms"] = benchmark::Counter(game * 1e3 / state.iterations());
@@ -270,7 +274,9 @@ BENCHMARK(BM_GridFrame)
     ->Unit(benchmark::kMicrosecond);
 
 // The update of a frame while the grid scrolls (a fling decaying), with 64 and 640 cards: what
-// moves is the same, so the cost should be too.
+// moves is the same, so the cost should be too. The fling is started again every 30 frames
+// (two stores, inside the timing: pausing the timer costs far more than the frame it would
+// leave out), so every frame timed is one of a moving grid.
 void BM_GridTick(benchmark::State& state) {
     const int cards = static_cast<int>(state.range(0));
     auto r = bench::StartGame(bench::GridScene(cards, Scratch()));
@@ -279,17 +285,118 @@ void BM_GridTick(benchmark::State& state) {
     e.Call("Decor_Controller", "LevelsButton", std::nullopt);
     for (int f = 0; f < 90; ++f) e.Tick(kFrame);
     Node* scroll = e.Find("Levels/Scroll");
+    if (!scroll || !scroll->scroll) {
+        state.SkipWithError("no Levels/Scroll");
+        return;
+    }
+    long frame = 0, still = 0;
     for (auto _ : state) {
-        state.PauseTiming();
-        if (scroll && scroll->scroll) {
+        if (frame++ % 30 == 0) {
             scroll->scroll->content->position.y = 200;
             scroll->scroll->velocity = 300;
         }
-        state.ResumeTiming();
         e.Tick(kFrame);
+        still += e.Idle();
     }
+    // A frame that found the grid at rest would measure nothing that moves.
+    state.counters["still_frames"] = static_cast<double>(still);
 }
 BENCHMARK(BM_GridTick)->ArgName("cards")->Arg(64)->Arg(640)->Unit(benchmark::kMicrosecond);
+
+// Start-up against the scene's size: Game::Start and the first frame with the level grid
+// holding 64, 640 and 6,400 cards. Linear growth keeps 6,400 under ten times 640.
+void BM_StartScaling(benchmark::State& state) {
+    const int cards = static_cast<int>(state.range(0));
+    const std::string assets = bench::GridScene(cards, Scratch());
+    double game = 0, draw = 0;
+    long nodes = 0;
+    for (auto _ : state) {
+        const auto t0 = Clock::now();
+        auto r = bench::StartGame(assets);
+        const double started = bench::Seconds(Clock::now() - t0);
+        if (!r->game) {
+            state.SkipWithError("the game did not start");
+            return;
+        }
+        const double drawn = FirstDraw(r->engine());
+        game += started;
+        draw += drawn;
+        nodes = AllNodes(r->engine().Root());
+        state.SetIterationTime(started + drawn);
+        state.PauseTiming();
+        r.reset();
+        state.ResumeTiming();
+    }
+    state.counters["game_start_ms"] = game * 1e3 / state.iterations();
+    state.counters["first_draw_ms"] = draw * 1e3 / state.iterations();
+    state.counters["nodes"] = static_cast<double>(nodes);
+}
+BENCHMARK(BM_StartScaling)->ArgName("cards")->Arg(64)->Arg(640)->Arg(6400)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+
+// A session on a finished game that scrolls the whole level grid, every card showing its
+// picture, from the last row to the first and back, a 60th of a second a frame, every frame drawn as
+// the window draws it: the slowest frame (update and drawing, pictures read again as they come
+// back included), and the most the sprites held.
+void BM_GridScrollSession(benchmark::State& state) {
+    const auto script = bench::PlayThrough(bench::Assets() + "/catalogue/levels.json", "call");
+    Worst w;
+    double peakSpriteMb = 0;
+    long over = 0, frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        auto r = bench::StartGame();
+        std::ostringstream out;
+        HeadlessDriver driver(r->engine(), &r->platform, out);
+        for (const auto& line : script) driver.Execute(line);
+        Engine& e = r->engine();
+        auto target = bench::Target::Software();
+        Renderer renderer(target->renderer(), bench::Assets(), bench::FontDir());
+        // The screen the play-through ends on, drawn once as the window has drawn it before
+        // the player opens the grid (the first frame of a session is the start-up's figure).
+        renderer.Draw(e.Root(), Viewport{});
+        e.Call("Decor_Controller", "LevelsButton", std::nullopt);
+        Node* scroll = e.Find("Levels/Scroll");
+        if (!scroll || !scroll->scroll) {
+            state.SkipWithError("no Levels/Scroll");
+            return;
+        }
+        // The grid opens at the player's last level, here the bottom row: up to the first
+        // row and back.
+        Node& content = *scroll->scroll->content;
+        const float start = content.position.y, travel = content.height - scroll->height;
+        constexpr float kStep = 40;   // canvas units a frame: 2,400 a second, a brisk scroll
+        const int steps = static_cast<int>(travel / kStep) + 1;
+        double slowest = 0;
+        state.ResumeTiming();
+        for (int f = 0; f < 60 + 2 * steps; ++f) {
+            // A second for the grid to slide in, then up and back down.
+            if (f >= 60) {
+                const int k = f - 60;
+                const float along = k < steps ? k * kStep : (2 * steps - 1 - k) * kStep;
+                content.position.y = start - std::min(along, travel);
+            }
+            const auto a = Clock::now();
+            e.Tick(kFrame);
+            renderer.Draw(e.Root(), Viewport{});
+            target->Finish();
+            const double sec = bench::Seconds(Clock::now() - a);
+            w.Add(sec);
+            slowest = std::max(slowest, sec);
+            over += sec > 0.016;
+            ++frames;
+            peakSpriteMb = std::max(peakSpriteMb, renderer.Sprites().Bytes() / 1048576.0);
+        }
+        state.SetIterationTime(slowest);
+        state.PauseTiming();
+        r.reset();
+        state.ResumeTiming();
+    }
+    Report(state, w);
+    state.counters["frames"] = static_cast<double>(frames);
+    state.counters["frames_over_16ms"] = static_cast<double>(over);
+    state.counters["sprite_mb_peak"] = peakSpriteMb;
+}
+BENCHMARK(BM_GridScrollSession)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 
 // ---- input ----
 
@@ -312,13 +419,18 @@ void BM_TapOnKey(benchmark::State& state) {
 }
 BENCHMARK(BM_TapOnKey)->Unit(benchmark::kMicrosecond)->Iterations(200);
 
-// All 64 levels from a fresh store, through the headless driver's commands.
+// All 64 levels from a fresh store file, through the headless driver's commands.
 void BM_PlayThrough(benchmark::State& state) {
     const auto script = bench::PlayThrough(bench::Assets() + "/catalogue/levels.json", "press");
     double taps = 0, tapSeconds = 0;
     long completed = 0;
+    const std::string store = Scratch() + "/playthrough.db";
     for (auto _ : state) {
-        auto r = bench::StartGame();
+        // On a store file, as a player's game: each completed level's write reaches the disk.
+        state.PauseTiming();
+        for (const char* end : {"", "-wal", "-shm"}) fs::remove(store + end);
+        state.ResumeTiming();
+        auto r = bench::StartGame("", store);
         std::ostringstream out;
         HeadlessDriver driver(r->engine(), &r->platform, out);
         for (const auto& line : script) {

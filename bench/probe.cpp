@@ -4,15 +4,22 @@
 // reports that moment from the fork; then the resident memory at a given second, and the
 // processor time (from /proc) and presented frames (counted from lines that start with "frame" on
 // the program's standard output) over an idle stretch. The same method serves for this game and
-// for the KDE games it is set beside, so that the comparison is fair.
+// for the KDE games it is set beside, so that the comparison is fair. Before the idle stretch
+// it can play a player's part through the X server's test extension: taps and drags at given
+// seconds, in window pixels from the top left.
 //
-//   picquiz_probe [--title T] [--rss-at S] [--idle-from S] [--idle-to S] [--timeout S] -- CMD ARGS...
+//   picquiz_probe [--title T] [--rss-at S] [--idle-from S] [--idle-to S] [--timeout S]
+//                 [--tap-at S X Y]... [--drag-at S X1 Y1 X2 Y2 SECONDS]... [--server PID] -- CMD ARGS...
 //
-// Prints key=value lines: first_frame_ms, rss_kb (at --rss-at), idle_cpu_s, idle_frames,
-// peak_rss_kb, frames_total, exit.
+// Prints key=value lines: first_frame_ms, rss_kb (at --rss-at), idle_cpu_s, idle_frames, the
+// wakes per second of the busiest thread over the idle stretch (voluntary and forced context
+// switches) and of all threads, the same for the --server process (a sound server the program
+// talks to), peak_rss_kb, frames_total, the slowest frame the program reported (a "frame N T MS"
+// line's MS) and the slowest but the first, exit.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
+#include <X11/extensions/XTest.h>
 #include <dirent.h>
 #include <fcntl.h>
 #include <poll.h>
@@ -24,6 +31,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <algorithm>
 #include <fstream>
 #include <map>
 #include <sstream>
@@ -151,11 +159,72 @@ bool NonBlank(Display* d, Window w) {
     return samples > 0 && (samples - most) * 100 > samples;
 }
 
+// Context switches (each a wake) of every thread of the tree, by thread id, with its name.
+struct ThreadWakes {
+    std::map<long, std::pair<long, std::string>> byThread;
+};
+ThreadWakes Wakes(pid_t top) {
+    ThreadWakes w;
+    for (pid_t pid : Tree(top)) {
+        const std::string base = "/proc/" + std::to_string(pid) + "/task";
+        DIR* d = opendir(base.c_str());
+        if (!d) continue;
+        while (dirent* e = readdir(d)) {
+            const long tid = std::atol(e->d_name);
+            if (tid <= 0) continue;
+            std::ifstream in(base + "/" + e->d_name + "/status");
+            std::string line, name;
+            long n = 0;
+            while (std::getline(in, line)) {
+                if (line.rfind("Name:", 0) == 0) name = line.substr(line.find_first_not_of(" \t", 5));
+                if (line.rfind("voluntary_ctxt_switches:", 0) == 0 || line.rfind("nonvoluntary_ctxt_switches:", 0) == 0)
+                    n += std::atol(line.c_str() + line.find(':') + 1);
+            }
+            w.byThread[tid] = {n, name};
+        }
+        closedir(d);
+    }
+    return w;
+}
+
+// Prints PREFIX_wakes_per_s_max (the busiest thread, named) and PREFIX_wakes_per_s_total.
+void PrintWakes(const char* prefix, const ThreadWakes& from, const ThreadWakes& to, double seconds) {
+    long most = 0, total = 0;
+    std::string who = "-";
+    for (const auto& [tid, v] : to.byThread) {
+        auto was = from.byThread.find(tid);
+        const long n = v.first - (was == from.byThread.end() ? 0 : was->second.first);
+        total += n;
+        if (n > most) {
+            most = n;
+            who = v.second;
+        }
+    }
+    std::printf("%s_wakes_per_s_max=%.2f\n%s_wakes_busiest_thread=%s\n%s_wakes_per_s_total=%.2f\n", prefix, most / seconds, prefix,
+                who.c_str(), prefix, total / seconds);
+}
+
+// A tap or a drag to play at a given second, in window pixels from the top left.
+struct Act {
+    double at;
+    int x1, y1, x2, y2;
+    double seconds;   // 0: a tap
+};
+
+void Pointer(Display* d, Window w, int x, int y) {
+    Window child;
+    int rx = x, ry = y;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), x, y, &rx, &ry, &child);
+    XTestFakeMotionEvent(d, -1, rx, ry, CurrentTime);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
     std::string title;
     double rssAt = 5, idleFrom = 5, idleTo = 15, timeout = 30;
+    std::vector<Act> acts;
+    pid_t server = 0;
     int i = 1;
     for (; i < argc; ++i) {
         const std::string a = argv[i];
@@ -171,8 +240,18 @@ int main(int argc, char** argv) {
         else if (a == "--idle-from") num(idleFrom);
         else if (a == "--idle-to") num(idleTo);
         else if (a == "--timeout") num(timeout);
-        else {
-            std::fprintf(stderr, "usage: picquiz_probe [--title T] [--rss-at S] [--idle-from S] [--idle-to S] [--timeout S] -- CMD...\n");
+        else if (a == "--server" && i + 1 < argc) server = std::atoi(argv[++i]);
+        else if (a == "--tap-at" && i + 3 < argc) {
+            acts.push_back({std::atof(argv[i + 1]), std::atoi(argv[i + 2]), std::atoi(argv[i + 3]), 0, 0, 0});
+            i += 3;
+        } else if (a == "--drag-at" && i + 6 < argc) {
+            acts.push_back({std::atof(argv[i + 1]), std::atoi(argv[i + 2]), std::atoi(argv[i + 3]), std::atoi(argv[i + 4]),
+                            std::atoi(argv[i + 5]), std::atof(argv[i + 6])});
+            i += 6;
+        } else {
+            std::fprintf(stderr,
+                         "usage: picquiz_probe [--title T] [--rss-at S] [--idle-from S] [--idle-to S] [--timeout S] [--tap-at S X Y]... "
+                         "[--drag-at S X1 Y1 X2 Y2 SECONDS]... [--server PID] -- CMD...\n");
             return 2;
         }
     }
@@ -200,6 +279,7 @@ int main(int argc, char** argv) {
     fcntl(out[0], F_SETFL, O_NONBLOCK);
 
     long frames = 0, idleFrames = 0;
+    double worstFrameMs = 0, worstLaterMs = 0;   // of all frames; of all but the first
     std::string partial;
     bool inIdle = false;
     // Reads what the program printed, counting frame lines (those in the idle stretch apart).
@@ -213,6 +293,12 @@ int main(int argc, char** argv) {
                 if (partial.rfind("frame", 0) == 0) {
                     ++frames;
                     if (inIdle) ++idleFrames;
+                    unsigned long n = 0;
+                    double t = 0, ms = 0;
+                    if (std::sscanf(partial.c_str(), "frame %lu %lf %lf", &n, &t, &ms) == 3) {
+                        worstFrameMs = std::max(worstFrameMs, ms);
+                        if (n > 1) worstLaterMs = std::max(worstLaterMs, ms);
+                    }
                 }
         }
     };
@@ -259,17 +345,45 @@ int main(int argc, char** argv) {
         }
     }
     std::printf("first_frame_ms=%.1f\n", first < 0 ? -1.0 : first * 1000);
+    // The player's part: each tap or drag at its second, the pointer moved in steps of a 60th
+    // of a second, as a finger's events come.
+    std::sort(acts.begin(), acts.end(), [](const Act& a, const Act& b) { return a.at < b.at; });
+    const Window target = mine.empty() ? None : mine.front();
+    for (const Act& act : acts) {
+        if (target == None) break;
+        sleepUntil(t0 + act.at);
+        Pointer(d, target, act.x1, act.y1);
+        XTestFakeButtonEvent(d, 1, True, CurrentTime);
+        XFlush(d);
+        const int steps = std::max(1, int(act.seconds * 60));
+        for (int k = 1; act.seconds > 0 && k <= steps; ++k) {
+            sleepUntil(Now() + act.seconds / steps);
+            Pointer(d, target, act.x1 + (act.x2 - act.x1) * k / steps, act.y1 + (act.y2 - act.y1) * k / steps);
+            XFlush(d);
+        }
+        if (act.seconds <= 0) sleepUntil(Now() + 0.05);
+        XTestFakeButtonEvent(d, 1, False, CurrentTime);
+        XFlush(d);
+    }
     sleepUntil(t0 + rssAt);
     std::printf("rss_kb=%ld\n", StatusKb(child, "VmRSS:"));
     sleepUntil(t0 + idleFrom);
     drain();
     inIdle = true;
-    const double cpu0 = CpuSeconds(child);
+    const double cpu0 = CpuSeconds(child), serverCpu0 = server ? CpuSeconds(server) : 0;
+    const ThreadWakes wakes0 = Wakes(child), serverWakes0 = server ? Wakes(server) : ThreadWakes{};
     sleepUntil(t0 + idleTo);
-    const double cpu1 = CpuSeconds(child);
+    const double cpu1 = CpuSeconds(child), serverCpu1 = server ? CpuSeconds(server) : 0;
+    const ThreadWakes wakes1 = Wakes(child), serverWakes1 = server ? Wakes(server) : ThreadWakes{};
     drain();
     inIdle = false;
     std::printf("idle_cpu_s=%.3f\nidle_seconds=%.1f\nidle_frames=%ld\n", cpu1 - cpu0, idleTo - idleFrom, idleFrames);
+    PrintWakes("idle", wakes0, wakes1, idleTo - idleFrom);
+    if (server) {
+        std::printf("server_idle_cpu_s=%.3f\n", serverCpu1 - serverCpu0);
+        PrintWakes("server_idle", serverWakes0, serverWakes1, idleTo - idleFrom);
+    }
+    std::printf("worst_frame_ms=%.2f\nworst_later_frame_ms=%.2f\n", worstFrameMs, worstLaterMs);
     std::printf("peak_rss_kb=%ld\ncpu_total_s=%.3f\nframes_total=%ld\n", StatusKb(child, "VmHWM:"), cpu1, frames);
     const bool wasAlive = alive();
     for (pid_t p : Tree(child)) kill(p, SIGTERM);

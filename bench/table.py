@@ -70,22 +70,34 @@ print(f"Run: {machine}\n")
 print("| Figure | Goal | Measured | | How |")
 print("|---|---|---|---|---|")
 
+def paired(game_file, floor_file, key="first_frame_ms"):
+    """Median of the ratios of runs made one after the other (game, then floor)."""
+    a, f = column(game_file, key), column(floor_file, key)
+    ratios = [x / y for x, y in zip(a, f) if y > 0]
+    return median(ratios)
+
+
 for r, label in (("default", "software renderer, the default here"), ("accelerated", "accelerated, Mesa llvmpipe")):
     firsts = column(f"window-{r}-first.txt", "first_frame_ms")
+    empty = column(f"empty-{r}-first.txt", "first_frame_ms")
+    ratio = median(firsts) / median(empty) if firsts and empty else None
+    pair = paired(f"window-{r}-first.txt", f"empty-{r}-first.txt")
     row(f"Window: process start to first non-blank frame ({label})", "< 100 ms", median(firsts), "{:.0f} ms",
         lambda v: v < 100, f"median of {len(firsts)} runs, picquiz_probe under Xvfb")
-    empty = column(f"empty-{r}-first.txt", "first_frame_ms")
+    if ratio:
+        row(f"Window: first frame against the empty window's ({label})", "< 1.25×", ratio, "{:.2f}×", lambda v: v < 1.25,
+            f"medians {median(firsts):.0f} / {median(empty):.0f} ms; each run beside one of the empty window, the ratio of each pair's median {pair:.2f}×")
     if empty:
         peak = median(column(f"empty-{r}-first.txt", "peak_rss_kb"))
         row(f"For scale: an SDL window of the same size drawing three rectangles ({label})", "", median(empty), "{:.0f} ms", None,
-            f"median of {len(empty)} runs, same probe; peak memory {peak / 1024:.1f} MB (bench/empty_window.cpp)")
+            f"median of {len(empty)} runs, same probe, each right after one of the game's; peak memory {peak / 1024:.1f} MB (bench/empty_window.cpp)")
 hf = column("headless-first.txt", "wall_s")
 row("Headless: process start to the first screenshot written", "", median(hf) * 1e3 if hf else None, "{:.0f} ms", None,
     f"median of {len(hf)} runs, /usr/bin/time")
 s = b("BM_StartUpToFirstFrame")
 if s:
-    row("In-process: Game::Start + first Renderer::Draw", "", ms(s["real_time"], s["time_unit"]), "{:.1f} ms", None,
-        f"start {s.get('game_start_ms', 0):.1f} ms + first draw {s.get('first_draw_ms', 0):.1f} ms (picquiz_bench)")
+    row("In-process: Game::Start + first Renderer::Draw", "", s.get("game_start_ms", 0) + s.get("first_draw_ms", 0), "{:.1f} ms", None,
+        f"Game::Start {s.get('game_start_ms', 0):.1f} ms + first draw {s.get('first_draw_ms', 0):.1f} ms, means of 20 (picquiz_bench)")
 
 u = b("BM_BusiestFrameUpdate")
 if u:
@@ -98,7 +110,9 @@ for name, goal, limit in (("BM_BusiestFrameRenderAccelerated", "< 8 ms", 8), ("B
     if v and not v.get("error_occurred"):
         row(f"Busiest frame: render (Renderer::Draw){at}, {v.get('label', '')}", goal, ms(v["real_time"], v["time_unit"]), "{:.1f} ms",
             (lambda x, l=limit: x < l) if limit else None,
-            f"slowest frame per run, mean of runs; mean frame {v.get('mean_ms', 0):.1f} ms, worst {v.get('worst_ms', 0):.1f} ms; present {v.get('present_mean_ms', 0):.2f} ms")
+            f"slowest frame per run, mean of runs; mean frame {v.get('mean_ms', 0):.1f} ms; present {v.get('present_mean_ms', 0):.2f} ms")
+        row(f"Busiest frame{at}: the worst single frame of all runs, {v.get('label', '')}", goal, v.get("worst_ms"), "{:.1f} ms",
+            (lambda x, l=limit: x < l) if limit else None, "the first showing of the grid in a renderer's life among them")
     elif v:
         row(f"Busiest frame: render{at}, {name}", goal, None, "", None, v.get("error_message", ""))
 
@@ -109,6 +123,27 @@ for r in ("default", "accelerated"):
         cpu = w.get("idle_cpu_s")
         row(f"Idle 10 s ({r}): processor time", "< 1 % of a core", None if cpu is None else cpu / w.get("idle_seconds", 10) * 100,
             "{:.2f} %", lambda v: v < 1, f"/proc/PID/stat utime+stime: {cpu:.2f} s over {w.get('idle_seconds', 10):.0f} s" if cpu is not None else "")
+        row(f"Idle 10 s ({r}): wakes of the busiest thread", "≤ 1 a second", w.get("idle_wakes_per_s_max"), "{:.1f} a second", lambda v: v <= 1.05,
+            f"context switches from /proc/PID/task/*/status ({w.get('idle_wakes_busiest_thread', '-')}); all threads {w.get('idle_wakes_per_s_total', 0):.1f} a second")
+
+w = kv("window-sound-long.txt")
+if w:
+    secs = w.get("idle_seconds", 10)
+    both = w.get("idle_cpu_s", 0) + w.get("server_idle_cpu_s", 0)
+    row("At rest with a sound server: the game's and the sound server's processor time", "< 0.2 % of a core", both / secs * 100, "{:.2f} %",
+        lambda v: v < 0.2, f"PulseAudio, null sink suspended 5 s after the last stream; a key tapped (and heard) at 2 s, seconds 10–20: game {w.get('idle_cpu_s', 0):.2f} s, server {w.get('server_idle_cpu_s', 0):.2f} s")
+    most = max(w.get("idle_wakes_per_s_max", 0), w.get("server_idle_wakes_per_s_max", 0))
+    row("At rest with a sound server: wakes of the busiest thread, game or server", "≤ 1 a second", most, "{:.1f} a second", lambda v: v <= 1.05,
+        f"game: {w.get('idle_wakes_busiest_thread', '-')} {w.get('idle_wakes_per_s_max', 0):.1f}, all {w.get('idle_wakes_per_s_total', 0):.1f}; "
+        f"server: {w.get('server_idle_wakes_busiest_thread', '-')} {w.get('server_idle_wakes_per_s_max', 0):.1f}, all {w.get('server_idle_wakes_per_s_total', 0):.1f}")
+snd = kv("sound-start.txt")
+if snd.get("closed_start_ms_median") is not None:
+    row("A tap's sound with the stream closed at rest: call to its first samples mixed", "< 16.7 ms (a frame)", snd.get("closed_start_ms_worst"),
+        "{:.1f} ms", lambda v: 0 <= v < 16.7,
+        f"worst of {int(snd.get('closed_heard', 0))}, median {snd['closed_start_ms_median']:.1f} ms, of which the call itself (opening the stream) "
+        f"{snd.get('closed_call_ms_median', 0):.1f} ms; picquiz_sound_start on {snd.get('driver', '?')}")
+    row("The same with the stream open (a second tap within the quiet second)", "", snd.get("open_start_ms_median"), "{:.1f} ms", None,
+        f"median of {int(snd.get('open_heard', 0))}, worst {snd.get('open_start_ms_worst', 0):.1f} ms")
 
 p = kv("playthrough.txt")
 if p:
@@ -130,6 +165,20 @@ for r in ("default", "accelerated"):
         row(f"Peak resident memory, window ({r})", "< 80 MB", w.get("peak_rss_kb", 0) / 1024, "{:.1f} MB", lambda v: v < 80, "VmHWM at 15 s" + scale)
 if p:
     row("Peak resident memory, headless play-through", "< 60 MB", p.get("max_rss_kb", 0) / 1024, "{:.1f} MB", lambda v: v < 60, "/usr/bin/time")
+scroll_peaks = [v for i in (1, 2, 3) for v in column(f"grid-scroll-run{i}.txt", "peak_rss_kb")]
+scroll_worst = [v for i in (1, 2, 3) for v in column(f"grid-scroll-run{i}.txt", "worst_later_frame_ms")]
+if scroll_peaks:
+    row("Peak resident memory, window, scrolling the whole finished grid", "< 40 MB", median(scroll_peaks) / 1024, "{:.1f} MB", lambda v: v < 40,
+        f"VmHWM after the grid opened at the last row and was dragged to the first and back (14 drags), median of {len(scroll_peaks)} runs: "
+        + ", ".join(f"{v / 1024:.1f}" for v in scroll_peaks) + " MB")
+if scroll_worst:
+    row("Slowest frame of that session in the window (software renderer)", "< 16 ms", max(scroll_worst), "{:.1f} ms", lambda v: v < 16,
+        "every frame after the first (the start's), its events, update, drawing and present, from PICQUIZ_FRAME_LOG; per run: " + ", ".join(f"{v:.1f}" for v in scroll_worst) + " ms")
+gs = b("BM_GridScrollSession")
+if gs:
+    row("Slowest frame scrolling the finished grid, in-process (software renderer)", "< 16 ms", gs.get("worst_ms"), "{:.1f} ms", lambda v: v < 16,
+        f"a 60th of a second a frame, 2,400 units a second, the grid's first frame included; mean {gs.get('mean_ms', 0):.1f} ms, "
+        f"{int(gs.get('frames_over_16ms', 0))} of {int(gs.get('frames', 0))} frames over 16 ms; sprites at most {gs.get('sprite_mb_peak', 0):.1f} MB")
 
 z = kv("sizes.txt")
 if z:
@@ -155,41 +204,59 @@ if grid:
         print(f"| {parts.get('cards')} | {'yes' if parts.get('shown') == '1' else 'no'} | {parts.get('scale%')} % | {int(v.get('nodes', 0))} | "
               f"{int(v.get('in_view', 0))} | {ms(v['real_time'], v['time_unit']):.2f} ms |")
 
+scaling = [v for n, v in bench.items() if n.startswith("BM_StartScaling")]
+if scaling:
+    print("\nStart-up against the grid's size (in-process, software renderer; means of 5):\n")
+    print("| Cards | Nodes in scene | Game::Start | against the row above | First frame drawn |")
+    print("|---|---|---|---|---|")
+    before = None
+    for v in scaling:
+        cards = v["name"].split("cards:")[1].split("/")[0]
+        start = v.get("game_start_ms", 0)
+        against = f"{start / before:.1f}×" if before else ""
+        print(f"| {cards} | {int(v.get('nodes', 0))} | {start:.1f} ms | {against} | {v.get('first_draw_ms', 0):.1f} ms |")
+        before = start
+
 compare = [g for g in ("khangman", "kanagram") if os.path.exists(os.path.join(out, f"compare-{g}.txt"))]
 if compare:
-    ours_w = kv("window-default-long.txt")
-    ours_first = median(column("window-default-first.txt", "first_frame_ms"))
-    ours_size = (z.get("binary_bytes", 0) + z.get("assets_bytes", 0)) / 1e6
-    print("\nSide by side (same probe, same Xvfb, same run):\n")
+    runs_of = lambda who, key: [v for i in range(1, 100) for v in column(f"compare-{who}-run{i}.txt", key)]
+    ours = {"first": median(runs_of("game", "first_frame_ms")), "rss": median(runs_of("game", "rss_kb")),
+            "idle": median(runs_of("game", "idle_cpu_s"))}
+    rounds = len(runs_of("game", "first_frame_ms"))
+    own_mb = (z.get("binary_bytes", 0) + z.get("assets_bytes", 0)) / 1e6
+    with_deps_mb = own_mb + z.get("runtime_packages_kb", 0) / 1024
+    print(f"\nSide by side: {rounds} rounds, each the game then each KDE game, by the same probe on the same Xvfb (medians):\n")
     print("| Figure | Picture Quiz | " + " | ".join(f"{g} | ratio" for g in compare) + " |")
     print("|---|---|" + "---|---|" * len(compare))
 
-    def ratio(theirs, ours):
-        return f"{theirs / ours:.1f}×" if theirs and ours else "—"
+    def ratio(theirs, mine):
+        return f"{theirs / mine:.1f}×" if theirs and mine else "—"
 
     cells = {}
     for g in compare:
-        long = kv(f"compare-{g}-long.txt")
         sizes = kv(f"compare-{g}.txt")
         cells[g] = {
-            "first": median(column(f"compare-{g}-first.txt", "first_frame_ms")),
-            "rss": long.get("rss_kb", 0) / 1024 if long.get("rss_kb") else None,
-            "idle": long.get("idle_cpu_s"),
-            "size": sizes.get("not_shared_kb", 0) / 1024 + 0 if sizes else None,
+            "first": median(runs_of(g, "first_frame_ms")),
+            "rss": median(runs_of(g, "rss_kb")),
+            "idle": median(runs_of(g, "idle_cpu_s")),
             "own": sizes.get("package_kb", 0) / 1024 if sizes else None,
+            "deps": sizes.get("with_dependencies_kb", 0) / 1024 if sizes else None,
         }
     lines = [
-        ("Time to first non-blank frame", ours_first, "first", "{:.0f} ms"),
-        ("Resident memory at 5 s", ours_w.get("rss_kb", 0) / 1024 if ours_w else None, "rss", "{:.1f} MB"),
-        ("Processor time over 10 idle s", ours_w.get("idle_cpu_s") if ours_w else None, "idle", "{:.2f} s"),
-        ("Installed size", ours_size, "size", "{:.1f} MB"),
+        ("Time to first non-blank frame", ours["first"], "first", "{:.0f} ms", 1),
+        ("Resident memory at 5 s", ours["rss"], "rss", "{:.1f} MB", 1 / 1024),
+        ("Processor time over 10 idle s", ours["idle"], "idle", "{:.2f} s", 1),
+        ("Installed size: its own files", own_mb, "own", "{:.1f} MB", 1),
+        ("Installed size: with every package it depends on", with_deps_mb, "deps", "{:.1f} MB", 1),
     ]
-    for label, ours, key, fmt in lines:
+    for label, mine, key, fmt, k in lines:
+        mine_v = None if mine is None else mine * k
         cols = []
         for g in compare:
             theirs = cells[g][key]
-            cols.append(("—" if theirs is None else fmt.format(theirs)) + " | " + ratio(theirs, ours))
-        print(f"| {label} | {'—' if ours is None else fmt.format(ours)} | " + " | ".join(cols) + " |")
-    print("\nInstalled size: ours is the binary and the built assets; theirs is the package with every package it depends on"
-          " (recursively, without recommends) that this game's runtime libraries do not also need"
-          + "".join(f"; {g} alone {cells[g]['own']:.1f} MB" for g in compare if cells[g]['own'] is not None) + ".")
+            theirs_v = None if theirs is None else theirs * k
+            cols.append(("—" if theirs_v is None else fmt.format(theirs_v)) + " | " + ratio(theirs_v, mine_v))
+        print(f"| {label} | {'—' if mine_v is None else fmt.format(mine_v)} | " + " | ".join(cols) + " |")
+    print("\nInstalled size, counted the same way on both sides: its own files are the game's binary and built assets, and"
+          " each KDE game's package; with its dependencies adds every package each depends on (recursively, without recommends),"
+          " for the game those of SDL2, SDL2_ttf, SDL2_mixer, SQLite, libpng and the DejaVu fonts.")

@@ -5,6 +5,12 @@
 #include "core/scripted_platform.h"
 #include "fuzz_support.h"
 #include "game.h"
+#include "json_mutator.h"
+
+// Mutations of the configuration as a document: values of every type in every place.
+extern "C" std::size_t LLVMFuzzerCustomMutator(std::uint8_t* data, std::size_t size, std::size_t maxSize, unsigned seed) {
+    return fuzz::MutateJson(data, size, maxSize, seed, {"config.json", "base.json"});
+}
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     static const SceneTypes types = [] {
@@ -37,7 +43,11 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         if (error.find("config") == std::string::npos && error.find("base") == std::string::npos) __builtin_trap();
         return 0;
     }
-    // A started game runs: the grant, the ads' first loads and the first frames.
+    // A started game runs: the grant, the ads' first loads, the first frames, and the settings
+    // and their store pages, which read the configuration again.
     for (int i = 0; i < 90; ++i) game->engine().Tick(1.0 / 60);
+    game->engine().Call("Decor_Controller", "SettingsButton", std::nullopt);
+    game->engine().Call("Popups_Controller", "MoreGames", 1);
+    for (int i = 0; i < 60; ++i) game->engine().Tick(1.0 / 60);
     return 0;
 }

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 
 namespace fuzz {
@@ -31,6 +32,20 @@ inline std::string WriteInput(const char* name, const std::uint8_t* data, std::s
         std::fclose(f);
     }
     return path;
+}
+
+// A folder that is the built assets (each entry linked) with a scene folder of its own, where a
+// fuzzed scene file can sit beside the game's parts and include them, or itself.
+inline std::string ScratchAssets() {
+    namespace fs = std::filesystem;
+    const fs::path root = fs::path(WriteInput("unused", nullptr, 0)).parent_path() / "assets";
+    std::error_code ec;
+    fs::create_directories(root / "scene", ec);
+    for (const auto& e : fs::directory_iterator(Assets(), ec))
+        if (e.path().filename() != "scene") fs::create_symlink(e.path(), root / e.path().filename(), ec);
+    for (const auto& e : fs::directory_iterator(fs::path(Assets()) / "scene", ec))
+        fs::create_symlink(e.path(), root / "scene" / e.path().filename(), ec);
+    return root.string();
 }
 
 }  // namespace fuzz

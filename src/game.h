@@ -14,7 +14,7 @@ struct GameOptions {
     std::string assets;         // the built assets folder
     std::string scene;          // the scene file; empty: assets/scene/main.json
     std::string store;          // the store file
-    std::string config;         // the configuration file; empty: assets/config.json
+    std::string config;         // the configuration file; empty: assets/config.release.json
                                 // (a "base" key names a file, next to it, whose keys it changes)
 };
 
@@ -36,6 +36,7 @@ public:
 
 private:
     GameOptions options_;
+    std::unique_ptr<StoreLock> lock_;       // held for as long as the store is open
     std::unique_ptr<SettingsStore> store_;
     std::unique_ptr<SimulatedAds> ads_;     // outlives the engine, whose controllers hold its ad objects
     std::unique_ptr<Engine> engine_;

@@ -14,7 +14,7 @@
 #include "popups/sound_controller.h"
 
 void Bridge_Configuration::Reflect(Fields& f) {
-    f.Field("LEVELS", LEVELS);
+    f.Required("LEVELS", LEVELS);
     f.Field("POPUP", POPUP);
     f.Field("DECOR", DECOR);
     f.Field("GAMEPLAY", GAMEPLAY);

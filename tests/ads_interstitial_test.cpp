@@ -18,7 +18,9 @@ struct AdsGame {
     ADS_Controller* ads = nullptr;
 
     AdsGame() {
-        t = StartGame(GameOptions{});
+        GameOptions options;
+        options.config = DevelopmentConfig();   // some cases show ads through the developer panel
+        t = StartGame(options);
         if (t->game) ads = t->engine().Get<ADS_Controller>();
     }
     void Run(const std::string& script) { ASSERT_EQ(t->Run(script), "") << script; }

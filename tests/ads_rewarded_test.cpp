@@ -28,7 +28,9 @@ struct AdsGame {
     Popups_Controller* popups = nullptr;
 
     AdsGame() {
-        t = StartGame(GameOptions{});
+        GameOptions options;
+        options.config = DevelopmentConfig();   // some cases show ads through the developer panel
+        t = StartGame(options);
         if (!t->game) return;
         ads = t->engine().Get<ADS_Controller>();
         play = t->engine().Get<Gameplay_Controller>();

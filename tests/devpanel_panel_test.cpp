@@ -26,6 +26,7 @@ struct PanelGame {
     int first = 0, second = 0;
 
     explicit PanelGame(GameOptions options = {}) {
+        if (options.config.empty()) options.config = DevelopmentConfig();
         t = StartGame(options);
         if (!t->game) return;
         cheats = t->engine().Get<Cheat_Controller>();

@@ -410,6 +410,37 @@ TEST(EngineScene, TemplatesBringTheirChildrenUnlessANearerOneHasSome) {
     EXPECT_NE(root.Find("Topped/Box"), nullptr);
 }
 
+// Two children of one parent may not share a name, however they came to be there (written out or
+// repeated); the same name under different parents is fine.
+TEST(EngineScene, SiblingNamesDifferUnderEachParent) {
+    TempDir dir;
+    struct Case {
+        const char* what;
+        const char* children;
+        const char* error;   // empty: the scene loads
+    } cases[] = {
+        {"written twice", R"([{"name": "A"}, {"name": "B"}, {"name": "A"}])", "A: two nodes with this path"},
+        {"deep down", R"([{"name": "P", "children": [{"name": "Q"}, {"name": "R", "children": [{"name": "S"}, {"name": "S"}]}]}])",
+         "P/R/S: two nodes with this path"},
+        {"repeat without its number", R"([{"repeat": 3, "node": {"name": "Card"}}])", "Card: two nodes with this path"},
+        {"repeat meets a written one", R"([{"name": "C2"}, {"repeat": 3, "node": {"name": "C{i}"}}])", "C2: two nodes with this path"},
+        {"same name, other parents", R"([{"name": "A", "children": [{"name": "X"}]}, {"name": "B", "children": [{"name": "X"}]}, {"name": "X"}])",
+         ""},
+        {"numbered repeat", R"([{"repeat": 500, "node": {"name": "C{i}"}}])", ""},
+    };
+    for (const auto& c : cases) {
+        const std::string file = dir.File(std::string(c.what) + ".json");
+        std::ofstream(file) << R"({"root": {"children": )" << c.children << "}}";
+        auto g = StartFixture(file);
+        if (*c.error == 0) {
+            EXPECT_TRUE(g->game) << c.what << ": " << g->error;
+            continue;
+        }
+        EXPECT_FALSE(g->game) << c.what;
+        EXPECT_NE(g->error.find(c.error), std::string::npos) << c.what << ": " << g->error;
+    }
+}
+
 TEST(EngineScreenshot, WritesTheFrameAsAPlayerSeesIt) {
     auto g = StartFixture();
     ASSERT_TRUE(g->game) << g->error;

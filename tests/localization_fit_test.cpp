@@ -27,6 +27,7 @@ const Key kKeys[] = {
     {"popups", "resert progress title"}, {"popups", "restart discription"},
     {"popups", "cancel"},           {"popups", "no connection"},
     {"popups", "no connection discription"}, {"popups", "get hints"},
+    {"popups", "cannot save"},      {"popups", "cannot save discription"},
 };
 
 nlohmann::json Asset(const char* language) {
@@ -70,6 +71,8 @@ const Place kPlaces[] = {
     {"Popups/Internet/Text", "no connection discription"},
     {"NoConnect/Title Text", "no connection"},
     {"NoConnect/Text", "no connection discription"},
+    {"NoConnect/Title Text", "cannot save"},
+    {"NoConnect/Text", "cannot save discription"},
     {"Popups/NoHints/Title Text", "get hints"},
     {"Popups/NoHints/Panel/Plus Hint Button (2)/Text", nullptr},
 };

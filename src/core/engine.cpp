@@ -29,6 +29,12 @@ void Engine::Tick(double dt) {
     input_.Update(dt);
     for (auto& c : controllers_)
         if (c->WantsFrames()) c->Update();
+    // Progress that a full disk held back goes out as soon as the disk takes it, not only at the
+    // next change; once a second is often enough and costs nothing while all is written.
+    if (store_.Unsaved() && now_ >= nextStoreRetry_) {
+        nextStoreRetry_ = now_ + 1.0;
+        store_.Retry();
+    }
 }
 
 bool Engine::Idle() const {
@@ -67,7 +73,11 @@ void Engine::StartAll() {
     if (started_) return;
     started_ = true;
     EnterGameThread();
-    for (std::size_t i = 0; i < controllers_.size(); ++i) controllers_[i]->Start();
+    // What the start-up hooks store (the level it starts on and its pack's unlocks) reaches the
+    // file as one write: a power cut between two of them would keep a level without its pack.
+    store_.Transaction([this] {
+        for (std::size_t i = 0; i < controllers_.size(); ++i) controllers_[i]->Start();
+    });
 }
 
 bool Engine::Call(const std::string& className, const std::string& method, std::optional<int> argument) {

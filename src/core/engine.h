@@ -98,6 +98,7 @@ private:
     std::vector<Methods> methods_;      // parallel to controllers_
     AdNetworks adNetworks_;
     double now_ = 0;
+    double nextStoreRetry_ = 0;   // when held-back progress is next tried
     bool started_ = false;
     bool worked_ = false;
 };

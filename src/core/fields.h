@@ -136,10 +136,17 @@ public:
         bool scene;     // filled by the scene; run-time fields are only written out
         std::function<nlohmann::ordered_json()> write;
         std::function<void(const nlohmann::json&, const SceneLookup&)> read;
+        bool required = false;   // the scene must set it, to something (the game uses it unchecked)
     };
 
     // A field that the scene fills (and the dump shows).
     template <class T> void Field(const char* name, T& ref) { Add(name, true, ref); }
+    // A scene field that the game relies on: the scene must give it a node, a controller or a
+    // list that is not empty, or loading stops naming it.
+    template <class T> void Required(const char* name, T& ref) {
+        Add(name, true, ref);
+        entries_.back().required = true;
+    }
     // A run-time field: starts from its initial value, changed only by code; shown by the dump.
     template <class T> void State(const char* name, T& ref) { Add(name, false, ref); }
 

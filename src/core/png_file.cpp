@@ -14,6 +14,14 @@ SDL_Surface* LoadPng(const std::string& file, std::string& error) {
         error = image.message;
         return nullptr;
     }
+    // The header is checked before anything is allocated: a hundred-byte file may claim to be
+    // 60000 x 60000, and zeroing 14 GB for it only to refuse it later is not a refusal.
+    if (image.width == 0 || image.height == 0 || image.width > kMaxPngSide || image.height > kMaxPngSide) {
+        error = "the picture says it is " + std::to_string(image.width) + " x " + std::to_string(image.height) +
+                " pixels; at most " + std::to_string(kMaxPngSide) + " a side is read";
+        png_image_free(&image);
+        return nullptr;
+    }
     image.format = PNG_FORMAT_BGRA;
     SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, static_cast<int>(image.width), static_cast<int>(image.height), 32,
                                                     SDL_PIXELFORMAT_BGRA32);

@@ -6,6 +6,10 @@
 
 struct SDL_Surface;
 
+// The longest side a picture may have: the game's largest sprite is the 720-pixel screen, and
+// anything past this is a damaged or hostile file.
+inline constexpr unsigned kMaxPngSide = 4096;
+
 // The picture as 32-bit BGRA (SDL_PIXELFORMAT_BGRA32), or null with `error` set.
 SDL_Surface* LoadPng(const std::string& file, std::string& error);
 

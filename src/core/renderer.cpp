@@ -27,10 +27,6 @@ Renderer::Renderer(SDL_Renderer* target, std::string assetsRoot, std::string fon
 }
 
 Renderer::~Renderer() {
-    for (auto& [k, t] : sprites_) {
-        if (t.texture) SDL_DestroyTexture(t.texture);
-        if (t.stretch) SDL_DestroyTexture(t.stretch);
-    }
     for (auto& [k, t] : texts_)
         if (t.texture) SDL_DestroyTexture(t.texture);
     for (auto& [k, f] : fonts_)
@@ -48,15 +44,6 @@ SDL_Texture* Renderer::White() {
     SDL_FreeSurface(s);
     if (white_) SDL_SetTextureBlendMode(white_, SDL_BLENDMODE_BLEND);
     return white_;
-}
-
-bool Renderer::LoadedSprite::Flat(const std::vector<unsigned char>& same, int from, int to) const {
-    if (from < 0 || to - 1 > static_cast<int>(same.size()) || to - from < 2) return false;
-    // The pairs at the band's two ends may differ by a step too small to see (a shadow's blur
-    // reaching one pixel into the band); inside, the pixels must be equal, so no gradient passes.
-    for (int i = from; i + 1 < to; ++i)
-        if (same[i] < ((i == from || i + 2 == to) ? 1 : 2)) return false;
-    return true;
 }
 
 void Renderer::Analyse(LoadedSprite& sprite, SDL_Surface* s) {
@@ -94,21 +81,44 @@ void Renderer::Analyse(LoadedSprite& sprite, SDL_Surface* s) {
     }
 }
 
-const Renderer::LoadedSprite* Renderer::SpriteTexture(const std::string& name, bool sliced) {
-    auto it = sprites_.find(name);
-    if (it != sprites_.end() && (!sliced || it->second.analysed || !it->second.texture)) return &it->second;
-    LoadedSprite& sprite = sprites_[name];
+const LoadedSprite* Renderer::SpriteTexture(const std::string& name, bool sliced, float drawW, float drawH) {
+    // A 9-slice sprite's pieces are cut in its own pixels: it is always kept whole.
+    const int halvings = sliced ? 0 : sprites_.Halvings(name, assetsRoot_, drawW, drawH);
+    const std::string* key = &name;
+    if (halvings > 0) {
+        spriteKey_.assign(name).append(1, '@').append(1, static_cast<char>('0' + halvings));
+        key = &spriteKey_;
+    }
+    LoadedSprite& sprite = sprites_.Use(*key, frame_);
+    if (sprite.texture && (!sliced || sprite.analysed)) return &sprite;
+    if (!sprite.texture && sprite.analysed) return &sprite;   // could not be read: said once
     const std::string file = SpriteFile(assetsRoot_, name);
     std::string error;
-    SDL_Surface* s = decoded_.Take(name);
-    if (!s) s = LoadPng(file, error);
+    SDL_Surface* s = nullptr;
+    if (!sliced && (s = sprites_.TakePrefetched(*key))) {
+        // Read ahead, and halved already.
+        const auto [w, h] = sprites_.Size(name);
+        sprite.w = w;
+        sprite.h = h;
+        sprite.halved = halvings;
+    } else {
+        s = decoded_.Take(name);
+        if (!s) s = LoadPng(file, error);
+    }
+    if (s && !sprite.texture && sprite.halved == 0) {
+        sprite.w = s->w;
+        sprite.h = s->h;
+        if (halvings > 0)
+            if (SDL_Surface* half = Halve(s, halvings)) {
+                s = half;
+                sprite.halved = halvings;
+            }
+    }
     if (s && !sprite.texture) {
         sprite.texture = SDL_CreateTextureFromSurface(target_, s);
         if (sprite.texture) {
             SDL_SetTextureBlendMode(sprite.texture, SDL_BLENDMODE_BLEND);
             SDL_SetTextureScaleMode(sprite.texture, SDL_ScaleModeLinear);
-            sprite.w = s->w;
-            sprite.h = s->h;
         }
     }
     if (s && sliced) Analyse(sprite, s);
@@ -151,6 +161,7 @@ void Renderer::Draw(const Node& root, const Viewport& v) {
         SDL_RenderSetClipRect(target_, nullptr);
     }
     decoded_.Clear();
+    sprites_.Trim(frame_);
     // Texts that have not been drawn for a while changed or left the screen: let them go, and
     // the least recently drawn first while the cache holds more than its share of pixels.
     long pixels = 0;
@@ -176,6 +187,13 @@ void Renderer::Draw(const Node& root, const Viewport& v) {
 }
 
 namespace {
+
+// Whether something centred at c, reaching half × half pixels from it, lies wholly off the
+// output: then it is neither drawn nor read, so a panel sliding in from the side reads its
+// pictures and makes its texts a few at a time, as they come into view, not all in its first frame.
+bool OffOutput(const SDL_FPoint& c, float halfW, float halfH, const Viewport& v) {
+    return c.x + halfW < 0 || c.x - halfW > v.outputWidth || c.y + halfH < 0 || c.y - halfH > v.outputHeight;
+}
 
 // Whether a rectangle of output pixels meets the clip, with a margin of half its size on every
 // side for parts that reach a little beyond their item.
@@ -271,9 +289,33 @@ void Renderer::DrawContent(const Node& content, const Viewport& v, const SDL_Rec
         const float s = item->WorldScale();
         const SDL_FPoint tl = ToOutput(v, {c.x - item->width * s / 2, c.y + item->height * s / 2});
         const SDL_FRect r{tl.x, tl.y, item->width * s * v.scale, item->height * s * v.scale};
-        if (clip && !MeetsClip(r, *clip)) continue;
+        if (clip && !MeetsClip(r, *clip)) {
+            if (MeetsClip({r.x - r.w, r.y - r.h, 3 * r.w, 3 * r.h}, *clip)) Prefetch(*item, v);
+            continue;
+        }
+        // Inside the view but not yet on the output (a panel sliding in): read ahead too.
+        if (OffOutput({r.x + r.w / 2, r.y + r.h / 2}, r.w, r.h, v)) {
+            Prefetch(*item, v);
+            continue;
+        }
         DrawNode(*item, v, clip);
     }
+}
+
+void Renderer::Prefetch(const Node& n, const Viewport& v) {
+    if (!n.active || n.scale == 0) return;
+    if (n.image && !n.image->sprite.empty() && n.image->slice == 0 && n.image->color.a > 0) {
+        const float s = n.WorldScale();
+        const std::string& name = n.image->sprite.name;
+        const int halvings = sprites_.Halvings(name, assetsRoot_, n.width * s * v.scale, n.height * s * v.scale);
+        const std::string* key = &name;
+        if (halvings > 0) {
+            spriteKey_.assign(name).append(1, '@').append(1, static_cast<char>('0' + halvings));
+            key = &spriteKey_;
+        }
+        sprites_.Prefetch(*key, name, assetsRoot_, halvings, frame_);
+    }
+    for (const auto& c : n.Children()) Prefetch(*c, v);
 }
 
 void Renderer::DrawImage(const Node& n, const Viewport& v) {
@@ -286,13 +328,15 @@ void Renderer::DrawImage(const Node& n, const Viewport& v) {
     const SDL_FPoint centre = ToOutput(v, c);
     const float angle = -n.WorldRotation();   // SDL turns clockwise
     const bool upright = std::fabs(angle) < 0.01f;
+    const float reach = upright ? 0 : std::hypot(w, h) / 2;
+    if (OffOutput(centre, upright ? w / 2 : reach, upright ? h / 2 : reach, v)) return;
     if (im.sprite.empty() && upright) {
         // A plain rectangle is a fill: no texture to stretch over it.
         Fill({centre.x - w / 2, centre.y - h / 2, w, h}, Byte(im.color.r), Byte(im.color.g), Byte(im.color.b), Byte(im.color.a), v);
         return;
     }
     const bool sliced = im.slice > 0 && !im.sprite.empty() && upright;
-    const LoadedSprite* sprite = im.sprite.empty() ? nullptr : SpriteTexture(im.sprite.name, sliced);
+    const LoadedSprite* sprite = im.sprite.empty() ? nullptr : SpriteTexture(im.sprite.name, sliced, w, h);
     SDL_Texture* tex = sprite ? sprite->texture : White();
     if (!tex) return;
     const int tw = sprite ? sprite->w : 4, th = sprite ? sprite->h : 4;
@@ -358,6 +402,13 @@ void Renderer::DrawText(const Node& n, const Viewport& v) {
     const float rest = v.scale * n.LayoutScale();
     const int px = std::max(1, static_cast<int>(std::lround(t.fontSize * rest)));
     const int wrapPx = t.wrap ? std::max(1, static_cast<int>(n.width * rest)) : 0;
+    {
+        // The box and as much again (a text may spill out of its box, a line that does not wrap
+        // by up to half its length in font pixels on each side).
+        const float s = n.WorldScale();
+        const float spill = t.wrap ? 0 : static_cast<float>(px) * static_cast<float>(t.value.size()) / 2;
+        if (OffOutput(ToOutput(v, n.WorldPosition()), n.width * s * v.scale + spill, n.height * s * v.scale + px, v)) return;
+    }
     const TextLook look{t.value, px, t.bold, wrapPx, static_cast<int>(t.align)};
     auto found = texts_.find(look);
     if (found == texts_.end()) found = texts_.emplace(TextKey{t.value, px, t.bold, wrapPx, static_cast<int>(t.align)}, CachedText{}).first;

@@ -12,6 +12,7 @@
 
 #include "core/layout.h"
 #include "core/node.h"
+#include "core/sprite_cache.h"
 #include "core/sprite_prefetch.h"
 
 struct SDL_Renderer;
@@ -33,6 +34,8 @@ public:
     void Adopt(DecodedSprites sprites) { decoded_ = std::move(sprites); }
     SDL_Renderer* Target() const { return target_; }
     std::size_t CachedTexts() const { return texts_.size(); }
+    const SpriteCache& Sprites() const { return sprites_; }
+    void SetSpriteBudget(std::size_t bytes) { sprites_.SetBudget(bytes); }   // for tests and benchmarks
 
 private:
     // A text's look: the cache keys by it, so a label shown again (a panel sliding back in)
@@ -69,25 +72,14 @@ private:
     static constexpr unsigned long kTextFrames = 600;
     static constexpr long kTextPixels = 2'000'000;
 
-    struct LoadedSprite {
-        SDL_Texture* texture = nullptr;     // filtered linearly
-        int w = 0, h = 0;
-        // For the software renderer, a twin filtered by nearest pixel, for the bands of a
-        // 9-slice sprite that stretch: where the stretched columns (rows) are alike, both
-        // filters give the same pixels, and the nearest one blits in one pass instead of
-        // through a scaled copy. With any renderer, a middle of one colour is a fill.
-        SDL_Texture* stretch = nullptr;
-        std::vector<unsigned char> sameColumn, sameRow;   // 2: column x is column x + 1; 1: nearly
-        std::vector<unsigned> diagonal;                   // the pixel (i, i) as 0xAARRGGBB
-        bool analysed = false;
-        bool Flat(const std::vector<unsigned char>& same, int from, int to) const;   // [from, to) alike
-    };
-
     void DrawNode(const Node& n, const Viewport& v, const struct SDL_Rect* clip);
     void DrawContent(const Node& content, const Viewport& v, const struct SDL_Rect* clip);
+    void Prefetch(const Node& n, const Viewport& v);   // the node's pictures read ahead, on threads
     void DrawImage(const Node& n, const Viewport& v);
     void DrawText(const Node& n, const Viewport& v);
-    const LoadedSprite* SpriteTexture(const std::string& name, bool sliced);
+    // The sprite's texture for drawing at drawW × drawH output pixels (halved where that is
+    // at most half the picture); a 9-slice one also analysed for its bands.
+    const LoadedSprite* SpriteTexture(const std::string& name, bool sliced, float drawW, float drawH);
     void Analyse(LoadedSprite& sprite, SDL_Surface* pixels);
     TTF_Font* Font(int px, bool bold);
     SDL_Texture* White();   // a plain rectangle that is turned, made when first needed
@@ -97,7 +89,8 @@ private:
     SDL_Texture* white_ = nullptr;
     std::string assetsRoot_, fontDir_;
     bool software_ = false;
-    std::map<std::string, LoadedSprite> sprites_;
+    SpriteCache sprites_;
+    std::string spriteKey_;   // a halved sprite's cache key, made without allocating
     DecodedSprites decoded_;
     struct Solid {
         SDL_Texture* texture;

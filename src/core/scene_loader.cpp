@@ -2,15 +2,35 @@
 // controllers; fill their fields; resolve the button bindings.
 #include "core/scene_loader.h"
 
+#include <algorithm>
+#include <filesystem>
 #include <fstream>
 #include <memory>
 #include <sstream>
+#include <unordered_map>
+#include <unordered_set>
 
 #include "core/engine.h"
 
 using nlohmann::json;
+namespace fs = std::filesystem;
 
 namespace {
+
+// Bounds on what a scene can ask the loader to build: deeper than any real screen and larger
+// than the game's own scene many times over, yet small enough that a damaged file stops with a
+// message instead of exhausting the stack or the memory.
+constexpr int kMaxDepth = 64;
+constexpr int kMaxRepeat = 1000;
+constexpr int kMaxNodes = 50000;
+
+// The file a path names, links resolved, for finding an include cycle; a path that cannot be
+// resolved is compared as written.
+std::string Canonical(const std::string& path) {
+    std::error_code ec;
+    const fs::path p = fs::weakly_canonical(path, ec);
+    return ec ? fs::path(path).lexically_normal().string() : p.string();
+}
 
 struct SceneError {
     std::string file, path, problem;
@@ -23,6 +43,7 @@ public:
     void LoadMain(const std::string& file) {
         const json doc = ReadFile(file);
         Absorb(doc, file);
+        including_.push_back(Canonical(file));
         if (!doc.contains("root") || !doc["root"].is_object()) throw SceneError{file, "", "no \"root\" object"};
         for (const auto& [k, v] : doc["root"].items())
             if (k != "children") throw SceneError{file, "", "unknown key \"" + k + "\" in root"};
@@ -55,6 +76,8 @@ private:
     };
 
     json ReadFile(const std::string& file) {
+        std::error_code ec;
+        if (fs::exists(file, ec) && !fs::is_regular_file(file, ec)) throw SceneError{file, "", "not a regular file"};
         std::ifstream in(file, std::ios::binary);
         if (!in) throw SceneError{file, "", "cannot open the file"};
         std::stringstream text;
@@ -135,17 +158,22 @@ private:
         for (const auto& entry : list) {
             if (!entry.is_object()) throw SceneError{file, where, "a child is not an object"};
             if (entry.contains("include")) {
-                const std::string inc = assetsRoot_ + "/" + entry["include"].get<std::string>();
+                const std::string inc = IncludedFile(entry["include"], file, where);
+                const std::string seen = Canonical(inc);
+                for (const std::string& open : including_)
+                    if (open == seen) throw SceneError{file, where, "\"" + entry["include"].get<std::string>() + "\" includes itself (an include cycle)"};
                 const json doc = ReadFile(inc);
                 Absorb(doc, inc);
-                BuildChildren(parent, doc.value("nodes", json::array()), inc);
+                including_.push_back(seen);
+                BuildChildren(parent, doc.contains("nodes") ? doc["nodes"] : json::array(), inc);
+                including_.pop_back();
             } else if (entry.contains("repeat")) {
-                const int count = entry["repeat"].get<int>();
-                const int start = entry.value("start", 0);
+                const int count = Count(entry, "repeat", 0, kMaxRepeat, 0, file, where);
+                const int start = Count(entry, "start", -kMaxRepeat, kMaxRepeat, 0, file, where);
                 const float x0 = Num(entry, "x", 0, file, where), y0 = Num(entry, "y", 0, file, where);
                 const float dx = Num(entry, "dx", 0, file, where), dy = Num(entry, "dy", 0, file, where);
                 // Without a column count, a step in x makes a row and a step in y a column.
-                const int columns = std::max(1, entry.value("columns", dx != 0 ? count : 1));
+                const int columns = std::max(1, Count(entry, "columns", 1, kMaxRepeat, dx != 0 ? std::max(1, count) : 1, file, where));
                 if (!entry.contains("node")) throw SceneError{file, where, "a repeat without \"node\""};
                 for (int k = 0; k < count; ++k) {
                     json one = WithIndex(entry["node"], start + k);
@@ -157,6 +185,26 @@ private:
                 Build(parent, entry, file);
             }
         }
+    }
+
+    // An include names a file under the assets folder, relative to it: never an absolute path or
+    // one that climbs out with "..", so a scene cannot make the game read any file of the machine.
+    std::string IncludedFile(const json& name, const std::string& file, const std::string& where) const {
+        if (!name.is_string() || name.get<std::string>().empty()) throw SceneError{file, where, "\"include\" must name a file under the assets folder"};
+        const fs::path rel(name.get<std::string>());
+        bool climbs = rel.is_absolute();
+        for (const auto& part : rel) climbs |= part == "..";
+        if (climbs) throw SceneError{file, where, "the include \"" + rel.string() + "\" is outside the assets folder"};
+        return assetsRoot_ + "/" + rel.string();
+    }
+
+    // A whole number of a repeat, within its bounds.
+    int Count(const json& j, const char* key, int low, int high, int fallback, const std::string& file, const std::string& path) {
+        if (!j.contains(key)) return fallback;
+        const json v = Substitute(j[key], file, path);
+        if (!v.is_number_integer() || v.get<long long>() < low || v.get<long long>() > high)
+            throw SceneError{file, path, std::string("\"") + key + "\" must be a whole number from " + std::to_string(low) + " to " + std::to_string(high)};
+        return v.get<int>();
     }
 
     float Num(const json& j, const char* key, float fallback, const std::string& file, const std::string& path) {
@@ -173,6 +221,7 @@ private:
         json node;
         const json* children = nullptr;
         std::shared_ptr<const json> keep;   // the template the children are in
+        std::string from;                   // that template's name
     };
 
     Expanded Expand(const json& raw, const std::string& file, const std::string& where) {
@@ -182,16 +231,21 @@ private:
             if (k == "children") e.children = &v;
             else node[k] = v;
         }
+        std::vector<std::string> used;
         while (node.contains("use")) {
+            if (!node["use"].is_string()) throw SceneError{file, where, "\"use\" must name a template"};
             const std::string t = node["use"].get<std::string>();
             auto it = templates_.find(t);
             if (it == templates_.end()) throw SceneError{file, where, "unknown template \"" + t + "\""};
+            if (std::find(used.begin(), used.end(), t) != used.end()) throw SceneError{file, where, "template cycle: " + Chain(used, t)};
+            used.push_back(t);
             json base = json::object();
             for (const auto& [k, v] : it->second->items()) {
                 if (k != "children") base[k] = v;
                 else if (!e.children) {
                     e.children = &v;
                     e.keep = it->second;
+                    e.from = t;
                 }
             }
             node.erase("use");
@@ -201,6 +255,12 @@ private:
         e.node = json::object();
         for (auto& [k, v] : node.items()) e.node[k] = Substitute(v, file, where);
         return e;
+    }
+
+    static std::string Chain(const std::vector<std::string>& names, const std::string& last) {
+        std::string out;
+        for (const auto& n : names) out += "\"" + n + "\" uses ";
+        return out + "\"" + last + "\"";
     }
 
     static Color ColorOf(const json& j, const std::string& file, const std::string& path) {
@@ -260,15 +320,33 @@ private:
         }
     }
 
+    // A sprite is a file under the assets' sprites folder, named without climbing out of it.
+    static bool SpriteNameFits(const std::string& name) {
+        if (name.empty()) return true;
+        const fs::path p(name);
+        if (p.is_absolute() || name.find('\\') != std::string::npos || name.find('\0') != std::string::npos) return false;
+        for (const auto& part : p)
+            if (part == ".." || part == ".") return false;
+        return true;
+    }
+
     void Build(Node& parent, const json& raw, const std::string& file) {
+        if (++nodes_ > kMaxNodes) throw SceneError{file, parent.Path(), "more than " + std::to_string(kMaxNodes) + " nodes"};
+        if (static_cast<int>(depth_.size()) >= kMaxDepth)
+            throw SceneError{file, parent.Path(), "nodes nested more than " + std::to_string(kMaxDepth) + " deep"};
         const Expanded expanded = Expand(raw, file, parent.Path());
         const json& j = expanded.node;
         if (!j.contains("name") || !j["name"].is_string()) throw SceneError{file, parent.Path(), "a node without a name"};
         auto owned = std::make_unique<Node>(j["name"].get<std::string>());
         Node& n = parent.AddChild(std::move(owned));
         const std::string path = n.Path();
-        for (const auto& c : parent.Children())
-            if (c.get() != &n && c->name == n.name) throw SceneError{file, path, "two nodes with this path"};
+        // The names each parent has taken so far: comparing with every sibling instead made a
+        // grid of thousands of cards start in time that grew with the square of their number.
+        auto [taken, first] = siblingNames_.try_emplace(&parent);
+        if (first)
+            for (const auto& c : parent.Children())
+                if (c.get() != &n) taken->second.insert(c->name);
+        if (!taken->second.insert(n.name).second) throw SceneError{file, path, "two nodes with this path"};
         OnlyKeys(j, {"name", "active", "x", "y", "scale", "rotation", "width", "height", "anchor", "image", "text", "button", "scroll",
                      "components", "children", "comment"},
                  file, path, "node");
@@ -285,6 +363,7 @@ private:
             OnlyKeys(im, {"sprite", "color", "slice", "raycast", "preserveAspect"}, file, path, "image");
             Image img;
             img.sprite.name = Get(im, "sprite", std::string(), file, path);
+            if (!SpriteNameFits(img.sprite.name)) throw SceneError{file, path, "the sprite \"" + img.sprite.name + "\" is outside the assets folder"};
             if (im.contains("color")) img.color = ColorOf(im["color"], file, path);
             img.slice = Get(im, "slice", 0, file, path);
             img.raycast = Get(im, "raycast", true, file, path);
@@ -332,7 +411,17 @@ private:
             Controller& made = engine_.AddController((*factory)(), n);
             pending_.push_back({&made, c.value("fields", json::object()), file});
         }
-        if (expanded.children) BuildChildren(n, *expanded.children, file);
+        if (expanded.children) {
+            // Children taken from a template that are already being built further up would be
+            // built inside themselves for ever: a template whose child uses that template.
+            if (expanded.keep)
+                for (const auto& [open, name] : depth_)
+                    if (open == expanded.children)
+                        throw SceneError{file, path, "template cycle: \"" + expanded.from + "\" has a child that uses \"" + expanded.from + "\""};
+            depth_.push_back({expanded.keep ? expanded.children : nullptr, expanded.from});
+            BuildChildren(n, *expanded.children, file);
+            depth_.pop_back();
+        }
         if (j.contains("scroll")) {
             const json& sc = j["scroll"];
             OnlyKeys(sc, {"content"}, file, path, "scroll");
@@ -381,6 +470,13 @@ private:
                 throw SceneError{p.file, path, std::string(c.ClassName()) + "." + k + ": " + e.what()};
             }
         }
+        for (const auto& e : f.Entries()) {
+            if (!e.required) continue;
+            if (!p.fields.contains(e.name)) throw SceneError{p.file, path, std::string(c.ClassName()) + ": the scene must set \"" + e.name + "\""};
+            const auto value = e.write();
+            if (value.is_null() || (value.is_array() && value.empty()))
+                throw SceneError{p.file, path, std::string(c.ClassName()) + "." + e.name + ": must name something, not " + p.fields[e.name].dump()};
+        }
     }
 
     void Resolve(PendingBinding& p) {
@@ -406,6 +502,10 @@ private:
     std::map<std::string, std::shared_ptr<const json>> templates_;
     std::vector<PendingController> pending_;
     std::vector<PendingBinding> bindings_;
+    std::unordered_map<const Node*, std::unordered_set<std::string>> siblingNames_;
+    std::vector<std::string> including_;                          // the includes being built, outermost first
+    std::vector<std::pair<const json*, std::string>> depth_;      // per level being built: template children, or null
+    int nodes_ = 0;
 };
 
 }  // namespace

@@ -3,14 +3,34 @@
 // parameters.
 #include "core/settings_store.h"
 
+#include <fcntl.h>
 #include <sqlite3.h>
+#include <sys/file.h>
+#include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
 
 namespace fs = std::filesystem;
+
+namespace {
+
+// Makes the folder's entries (a file just made in it) last through a power cut.
+void SyncFolder(const fs::path& folder) {
+#ifndef __EMSCRIPTEN__
+    const int fd = open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (fd < 0) return;
+    fsync(fd);
+    close(fd);
+#else
+    (void)folder;
+#endif
+}
+
+}  // namespace
 
 SettingsStore::SettingsStore(std::string path) : path_(std::move(path)) {
     if (Open()) return;
@@ -28,7 +48,7 @@ SettingsStore::SettingsStore(std::string path) : path_(std::move(path)) {
         db_ = nullptr;
         if (OpenForReading()) {
             Report("cannot write to it (" + why + "); playing on with the progress it holds, but nothing new is kept");
-            failed_ = true;
+            failed_ = failing_ = true;
             return;
         }
         Report("cannot open it (" + why + "); progress is kept in memory only");
@@ -45,11 +65,33 @@ SettingsStore::SettingsStore(std::string path) : path_(std::move(path)) {
     }
 }
 
-bool SettingsStore::OpenForReading() {
-    // A read-only connection first; where even that needs files it cannot make (the shared
-    // memory of a WAL store in a read-only folder), the file is read as it stands.
+namespace {
+
+// Every key and value of the store at `name` (a URI) opened read-only; false when it cannot be read.
+bool ReadAll(const std::string& name, std::map<std::string, int>& values) {
+    values.clear();
+    sqlite3* db = nullptr;
+    bool done = false;
+    if (sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
+        sqlite3_stmt* read = nullptr;
+        int rc = sqlite3_prepare_v2(db, "SELECT key, value FROM settings", -1, &read, nullptr);
+        if (rc == SQLITE_OK) {
+            while ((rc = sqlite3_step(read)) == SQLITE_ROW) {
+                const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(read, 0));
+                values[k ? k : ""] = sqlite3_column_int(read, 1);
+            }
+            sqlite3_finalize(read);
+        }
+        done = rc == SQLITE_DONE;
+    }
+    sqlite3_close(db);
+    if (!done) values.clear();
+    return done;
+}
+
+std::string Uri(const std::string& path) {
     std::string uri = "file:";
-    for (char c : path_) {
+    for (char c : path) {
         if (c == '?' || c == '#' || c == '%') {
             char esc[4];
             std::snprintf(esc, sizeof esc, "%%%02X", static_cast<unsigned char>(c));
@@ -58,30 +100,36 @@ bool SettingsStore::OpenForReading() {
             uri += c;
         }
     }
-    for (const std::string& name : {uri, uri + "?immutable=1"}) {
-        values_.clear();
-        sqlite3* db = nullptr;
-        if (sqlite3_open_v2(name.c_str(), &db, SQLITE_OPEN_READONLY | SQLITE_OPEN_URI, nullptr) == SQLITE_OK) {
-            sqlite3_stmt* read = nullptr;
-            int rc = sqlite3_prepare_v2(db, "SELECT key, value FROM settings", -1, &read, nullptr);
-            if (rc == SQLITE_OK) {
-                while ((rc = sqlite3_step(read)) == SQLITE_ROW) {
-                    const auto* k = reinterpret_cast<const char*>(sqlite3_column_text(read, 0));
-                    values_[k ? k : ""] = sqlite3_column_int(read, 1);
-                }
-                sqlite3_finalize(read);
-            }
-            sqlite3_close(db);
-            if (rc == SQLITE_DONE) return true;
-        } else {
-            sqlite3_close(db);
+    return uri;
+}
+
+}  // namespace
+
+bool SettingsStore::OpenForReading() {
+    // A read-only connection first. Where even that needs files it cannot make (the shared
+    // memory of a WAL store in a read-only folder), the store and its WAL are read from a copy
+    // in the temporary folder: read as it stands ("immutable"), the file would lose the
+    // completions that sit in the WAL. Only with no WAL at all is the file read as it stands.
+    const std::string uri = Uri(path_);
+    if (ReadAll(uri, values_)) return true;
+    std::error_code ec;
+    if (fs::exists(path_ + "-wal", ec)) {
+        std::string scratch = (fs::temp_directory_path(ec) / "picquiz-store-XXXXXX").string();
+        if (mkdtemp(scratch.data())) {
+            const fs::path copy = fs::path(scratch) / "store.db";
+            bool read = fs::copy_file(path_, copy, ec) && fs::copy_file(path_ + "-wal", copy.string() + "-wal", ec) &&
+                        ReadAll(Uri(copy.string()), values_);
+            fs::remove_all(scratch, ec);
+            if (read) return true;
         }
+        return false;   // better no progress read than half of it: the caller plays in memory
     }
-    values_.clear();
-    return false;
+    return ReadAll(uri + "?immutable=1", values_);
 }
 
 SettingsStore::~SettingsStore() {
+    // A last try for what a full disk held back; whatever still does not fit is lost with the run.
+    if (db_ && Unsaved()) Flush();
     sqlite3_finalize(upsert_);
     sqlite3_finalize(remove_);
     if (db_) sqlite3_close(db_);
@@ -106,6 +154,8 @@ bool SettingsStore::Open() {
         if (!parent.empty()) fs::create_directories(parent, ec);
     }
     openError_ = 0;
+    std::error_code missing;
+    const bool fresh = path_ != ":memory:" && !fs::exists(path_, missing);
     if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
         openError_ = db_ ? sqlite3_extended_errcode(db_) : SQLITE_CANTOPEN;
         return false;
@@ -117,6 +167,13 @@ bool SettingsStore::Open() {
     if (!Exec("PRAGMA journal_mode=WAL") && !Exec("PRAGMA journal_mode=DELETE")) return false;
     if (!Exec("PRAGMA synchronous=FULL")) return false;
     if (!Exec("CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)")) return false;
+    // SQLite syncs a new WAL's folder but never a new database file's: after a power cut the
+    // first commits could sit in a WAL whose database has no name on the disk. A new store is
+    // written through to its own file and its folder synced before anything is stored in it.
+    if (fresh) {
+        Exec("PRAGMA wal_checkpoint(FULL)");
+        SyncFolder(fs::path(path_).parent_path());
+    }
     sqlite3_stmt* read = nullptr;
     if (sqlite3_prepare_v2(db_, "SELECT key, value FROM settings", -1, &read, nullptr) != SQLITE_OK) return false;
     int rc;
@@ -160,18 +217,56 @@ bool SettingsStore::Step(sqlite3_stmt* s) {
     const int rc = sqlite3_step(s);
     sqlite3_reset(s);
     sqlite3_clear_bindings(s);
-    if (rc != SQLITE_DONE) {
-        if (!failed_) Report(std::string("a write failed: ") + sqlite3_errmsg(db_));
-        failed_ = true;
+    return rc == SQLITE_DONE;
+}
+
+void SettingsStore::CannotSave(const std::string& why) {
+    failed_ = true;
+    // Reported once a spell of failures, with its cause, not with the clean-up's message.
+    if (!failing_) Report("cannot keep the progress right now (" + why + "); it is held in memory and written as soon as it can be");
+    failing_ = true;
+    if (onCannotSave && !told_) {
+        told_ = true;
+        onCannotSave();
+    }
+}
+
+bool SettingsStore::Flush() {
+    if (!Unsaved()) return true;
+    if (!db_) {
+        CannotSave("the store cannot be written");
         return false;
     }
-    Written();
+    // Everything not yet in the file goes out in one transaction, in the order that matters
+    // (a reset, then what followed it), so a completion held over from a full disk reaches the
+    // file whole or not at all, with the counts it was made with.
+    if (!Exec("BEGIN IMMEDIATE")) {
+        CannotSave(sqlite3_errmsg(db_));
+        return false;
+    }
+    bool ok = !clearPending_ || Exec("DELETE FROM settings");
+    for (auto it = unsaved_.begin(); ok && it != unsaved_.end(); ++it) {
+        sqlite3_stmt* s = it->second ? upsert_ : remove_;
+        sqlite3_bind_text(s, 1, it->first.c_str(), static_cast<int>(it->first.size()), SQLITE_TRANSIENT);
+        if (it->second) sqlite3_bind_int(s, 2, *it->second);
+        ok = Step(s);
+    }
+    if (ok) ok = Exec("COMMIT");
+    if (!ok) {
+        const std::string why = sqlite3_errmsg(db_);
+        if (!sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
+        CannotSave(why);
+        return false;
+    }
+    unsaved_.clear();
+    clearPending_ = false;
+    if (failing_) Report("the progress held in memory is written");
+    failing_ = false;
+    if (afterWrite) afterWrite();
     return true;
 }
 
-void SettingsStore::Written() {
-    if (transactionDepth_ == 0 && afterWrite) afterWrite();
-}
+bool SettingsStore::Retry() { return Flush(); }
 
 bool SettingsStore::HasKey(const std::string& key) const { return values_.count(key) != 0; }
 
@@ -182,47 +277,47 @@ int SettingsStore::GetInt(const std::string& key, int fallback) const {
 
 void SettingsStore::SetInt(const std::string& key, int value) {
     values_[key] = value;
-    if (!upsert_) return;
-    sqlite3_bind_text(upsert_, 1, key.c_str(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    sqlite3_bind_int(upsert_, 2, value);
-    Step(upsert_);
+    unsaved_[key] = value;
+    if (transactionDepth_ == 0) Flush();
 }
 
 void SettingsStore::DeleteKey(const std::string& key) {
     values_.erase(key);
-    if (!remove_) return;
-    sqlite3_bind_text(remove_, 1, key.c_str(), static_cast<int>(key.size()), SQLITE_TRANSIENT);
-    Step(remove_);
+    unsaved_[key] = std::nullopt;
+    if (transactionDepth_ == 0) Flush();
 }
 
 void SettingsStore::DeleteAll() {
     values_.clear();
-    if (db_ && !Exec("DELETE FROM settings")) {
-        if (!failed_) Report(std::string("a write failed: ") + sqlite3_errmsg(db_));
-        failed_ = true;
-        return;
-    }
-    Written();
+    unsaved_.clear();
+    clearPending_ = true;
+    if (transactionDepth_ == 0) Flush();
 }
 
 void SettingsStore::Transaction(const std::function<void()>& writes) {
-    if (!db_ || transactionDepth_ > 0) {
-        ++transactionDepth_;
-        writes();
-        --transactionDepth_;
-        return;
-    }
-    const auto before = values_;
-    const bool began = Exec("BEGIN IMMEDIATE");
     ++transactionDepth_;
     writes();
     --transactionDepth_;
-    if (began && !Exec("COMMIT")) {
-        Exec("ROLLBACK");
-        values_ = before;   // memory agrees with the file: nothing of it was stored
-        if (!failed_) Report(std::string("a transaction failed: ") + sqlite3_errmsg(db_));
-        failed_ = true;
-        return;
-    }
-    Written();
+    if (transactionDepth_ == 0) Flush();
+}
+
+StoreLock::StoreLock(const std::string& path) : path_(path) { Again(); }
+
+StoreLock::~StoreLock() {
+    if (fd_ >= 0) close(fd_);
+}
+
+void StoreLock::Again() {
+    if (fd_ >= 0) close(fd_);
+    fd_ = -1;
+    busy_ = false;
+#ifndef __EMSCRIPTEN__
+    if (path_.empty() || path_ == ":memory:") return;
+    // flock, not fcntl: SQLite's own locks are fcntl locks, which this one neither meets nor
+    // releases when the descriptor closes. A file that cannot be opened (a folder that does not
+    // exist yet) is locked once the store has made it.
+    fd_ = open(path_.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd_ < 0) return;
+    if (flock(fd_, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK) busy_ = true;
+#endif
 }

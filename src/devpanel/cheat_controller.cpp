@@ -47,7 +47,8 @@ void Cheat_Controller::Start() {
     const nlohmann::json& config = engine->Config();
     if (!config.contains("developerPanel") || !config["developerPanel"].is_object()) return;
     const nlohmann::json& panel = config["developerPanel"];
-    enabled = panel.value("enabled", false);
+    // Only a true boolean turns it on: 1, "yes" or anything else reads as off.
+    enabled = panel.contains("enabled") && panel["enabled"].is_boolean() && panel["enabled"].get<bool>();
     auto count = [&](const char* key, int fallback) {
         return panel.contains(key) && panel[key].is_number_integer() && panel[key].get<int>() >= 1 ? panel[key].get<int>() : fallback;
     };

@@ -1,5 +1,6 @@
 // Answer entry and checking: typing a key into the next slot, deleting the last one, the pop
 // of a typed letter, the flash of a wrong answer, and completing a level with its key points.
+#include <limits>
 #include <string>
 
 #include "core/button.h"
@@ -128,7 +129,7 @@ void Gameplay_Controller::CompleteAnswer() {
         visibleButtons = false;
         KeyPoint();
         Pack& pack = bridge->LEVELS->pack[p];
-        ++pack.completeCount;
+        if (pack.completeCount < std::numeric_limits<int>::max()) ++pack.completeCount;   // a stored count at the top stays there
         store.SetInt("CompleteCount" + std::to_string(p), pack.completeCount);
         TintHint(hint3, false);
         TintHint(hint1, false);

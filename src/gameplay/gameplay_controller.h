@@ -86,39 +86,40 @@ public:
     void OnKeyboard(const std::string& key) override;   // letters, Backspace and arrows as taps and swipes
 
     // Progress and game start.
-    void Load();
-    void DefinitionPack(int index);
-    void ClickOnLevel(int index);
+    void Load();                            // marks the current level's record completed or hinted as the store says
+    void DefinitionPack(int index);         // packNumb and lvlID from a grid index 1..64; others change nothing
+    void ClickOnLevel(int index);           // a grid card: opens that level if it is unlocked; a locked one changes nothing
     // The board.
-    void Level(int index);
-    void DefaultLevel();
-    void CentreDoIt();
-    void Xray(int i);
-    void ShowAnswerText();
-    void ActiveHintShowAnswer(bool active);
+    void Level(int index);                  // displays level index of packNumb, stores it as the current level
+    void DefaultLevel();                    // empties the slots and gives back every key the hints took
+    void CentreDoIt();                      // the picture holder shows the current level; the incoming one hides
+    void Xray(int i);                       // slot i shows the show-letters hint's letter, in the revealed colour
+    void ShowAnswerText();                  // shows the level's text about its answer
+    void ActiveHintShowAnswer(bool active); // tints the three hint buttons as usable (true) or not
     // Answer entry and checking.
-    void ClickOnKey(int numb);
-    void Delete();
-    void CompleteAnswer();
-    void KeyPoint();
+    void ClickOnKey(int numb);              // key numb types its letter into the next slot; the last one checks
+    void Delete();                          // empties the last typed slot and gives its key back
+    void CompleteAnswer();                  // a right answer: stores the completion and starts the move on
+    void KeyPoint();                        // advances the key-point counter (0..3, then round) and stores it
     // Hints.
-    void HintDeleteKeys();
-    void HintShowWords();
-    void HintShowAnswer();
-    void PlusHint(int hints, int number);
-    void PlusHintFromAD();
+    void HintDeleteKeys();                  // hint 1: hides the keys the level marks as not needed
+    void HintShowWords();                   // hint 2: reveals the letters the level marks
+    void HintShowAnswer();                  // hint 3: completes the level, its whole answer in the slots
+    void PlusHint(int hints, int number);   // starts the grant DOIT(hints, number)
+    void PlusHintFromAD();                  // asks for a rewarded video for hint numberOfHint
     // Moving between levels.
-    void Swipe(bool left);
-    void StartingPosition(bool left);
-    void JX();
-    void CloseJX();
+    void Swipe(bool left);                  // slides to the next level (left) or the previous one, if there is one
+    void StartingPosition(bool left);       // a slide's end: builds the level it brought in
+    void JX();                              // the fourth pack's bubble: pops it up or closes it by the key points
+    void CloseJX();                         // closes the bubble
     // The level grid's scroll.
-    void ScrollView();
+    void ScrollView();                      // scrolls the grid so that the newest pack stands in the third row
 
-    Routine DOIT(int hints, int number);
-    Routine Delay1(int index);
-    Routine Delay2();
-    Routine Delay3(int numb);
+    // Timed sequences, started by the operations above.
+    Routine DOIT(int hints, int number);    // after 0.7 s adds hints to counter number (1..3), or sets all three (4)
+    Routine Delay1(int index);              // after a right answer: on to the next level (1) or back to the grid (2)
+    Routine Delay2();                       // ends a wrong answer's flash: the slots settle and take the letter colour
+    Routine Delay3(int numb);               // ends the pop of slot numb as its letter lands
 
     Levels& CurrentLevel();     // the record of level lvlID of pack packNumb
 

@@ -2,27 +2,28 @@
 #include "gameplay/gameplay_controller.h"
 
 void Gameplay_Controller::Reflect(Fields& f) {
-    f.Field("bridge", bridge);
+    // Required: the fields that play uses without looking first.
+    f.Required("bridge", bridge);
     f.Field("packNumb", packNumb);
     f.Field("lvlID", lvlID);
     f.Field("lastPackNumb", lastPackNumb);
     f.Field("lastLlvID", lastLlvID);
     f.Field("prewieCards", prewieCards);
-    f.Field("afterAnswerText", afterAnswerText);
+    f.Required("afterAnswerText", afterAnswerText);
     f.Field("keyPoint", keyPoint);
     f.Field("keyPointText", keyPointText);
-    f.Field("pictureAdd", pictureAdd);
-    f.Field("pictureCentre", pictureCentre);
-    f.Field("eyesAnimation", eyesAnimation);
-    f.Field("eyes", eyes);
+    f.Required("pictureAdd", pictureAdd);
+    f.Required("pictureCentre", pictureCentre);
+    f.Required("eyesAnimation", eyesAnimation);
+    f.Required("eyes", eyes);
     f.Field("hint1", hint1);
     f.Field("hint2", hint2);
     f.Field("hint3", hint3);
     f.Field("visibleButtons", visibleButtons);
-    f.Field("Keyboard", Keyboard);
-    f.Field("lettersInKeyboard", lettersInKeyboard);
+    f.Required("Keyboard", Keyboard);
+    f.Required("lettersInKeyboard", lettersInKeyboard);
     f.Field("pasteInKeyboard", pasteInKeyboard);
-    f.Field("points", points);
+    f.Required("points", points);
     f.State("keyboardArray", keyboardArray);
     f.State("trueAnswerArray", trueAnswerArray);
     f.State("InputAnswerArray", InputAnswerArray);

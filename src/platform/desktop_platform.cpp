@@ -9,34 +9,146 @@
 
 #include <cctype>
 #include <cstdio>
+#include <type_traits>
+
+// SDL2_mixer's entry points. On the desktop the library is loaded after the first frame, so that
+// starting the game maps neither it nor what it brings (FluidSynth, GLib, JACK and theirs); the
+// browser build links it in.
+struct MixerAudio::Api {
+    void* library = nullptr;
+    int (*OpenAudioDevice)(int, Uint16, int, int, const char*, int) = nullptr;
+    void (*CloseAudio)() = nullptr;
+    int (*AllocateChannels)(int) = nullptr;
+    Mix_Chunk* (*LoadWAV_RW)(SDL_RWops*, int) = nullptr;
+    void (*FreeChunk)(Mix_Chunk*) = nullptr;
+    int (*PlayChannelTimed)(int, Mix_Chunk*, int, int) = nullptr;
+    int (*Playing)(int) = nullptr;
+
+    // Every entry point, or false with SDL's error set.
+    bool Load() {
+#ifdef __EMSCRIPTEN__
+        OpenAudioDevice = Mix_OpenAudioDevice;
+        CloseAudio = Mix_CloseAudio;
+        AllocateChannels = Mix_AllocateChannels;
+        LoadWAV_RW = Mix_LoadWAV_RW;
+        FreeChunk = Mix_FreeChunk;
+        PlayChannelTimed = Mix_PlayChannelTimed;
+        Playing = Mix_Playing;
+        return true;
+#else
+#if defined(_WIN32)
+        library = SDL_LoadObject("SDL2_mixer.dll");
+#elif defined(__APPLE__)
+        library = SDL_LoadObject("libSDL2_mixer-2.0.0.dylib");
+#else
+        library = SDL_LoadObject("libSDL2_mixer-2.0.so.0");
+#endif
+        if (!library) return false;
+        const auto find = [this](auto& entry, const char* name) {
+            entry = reinterpret_cast<std::remove_reference_t<decltype(entry)>>(SDL_LoadFunction(library, name));
+            return entry != nullptr;
+        };
+        return find(OpenAudioDevice, "Mix_OpenAudioDevice") && find(CloseAudio, "Mix_CloseAudio") &&
+               find(AllocateChannels, "Mix_AllocateChannels") && find(LoadWAV_RW, "Mix_LoadWAV_RW") && find(FreeChunk, "Mix_FreeChunk") &&
+               find(PlayChannelTimed, "Mix_PlayChannelTimed") && find(Playing, "Mix_Playing");
+#endif
+    }
+    // NOTE: the library stays loaded: SDL2_mixer keeps state of its own (its decoders' list)
+    // that unloading would cut loose.
+};
+
+MixerAudio::MixerAudio(std::string soundsDir) : dir_(std::move(soundsDir)) {}
 
 void MixerAudio::Open() {
     if (open_) return;
-    if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0 || Mix_OpenAudio(44100, MIX_DEFAULT_FORMAT, 1, 1024) < 0) {
+    if (SDL_InitSubSystem(SDL_INIT_AUDIO) < 0) {
         // One line, then silence: a machine without a sound device still plays the game.
-        std::fprintf(stderr, "picquiz: no audio device (%s); playing silently\n", SDL_GetError());
+        std::fprintf(stderr, "picquiz: no audio (%s); playing silently\n", SDL_GetError());
         return;
     }
-    Mix_AllocateChannels(8);
     open_ = true;
+#ifdef __EMSCRIPTEN__
+    mix_ = std::make_unique<Api>();
+    mix_->Load();   // linked in: nothing to wait for
+#else
+    // The library is mapped on a thread of its own, after the first frame and out of the way
+    // of the frames: the first tap that sounds then waits for none of it.
+    loading_ = std::async(std::launch::async, [] {
+        Loaded l;
+        l.api = std::make_unique<Api>();
+        if (!l.api->Load()) {
+            l.error = SDL_GetError();   // SDL's error is the thread's own
+            l.api.reset();
+        }
+        return l;
+    });
+#endif
+}
+
+bool MixerAudio::OpenStream() {
+    if (streaming_) return true;
+    if (!mix_ && loading_.valid()) {
+        Loaded l = loading_.get();
+        if (!l.api) {
+            std::fprintf(stderr, "picquiz: no audio (%s); playing silently\n", l.error.c_str());
+            reported_ = true;
+        }
+        mix_ = std::move(l.api);
+    }
+    if (!mix_) return false;
+    // The format is fixed (SDL converts to the device's if it differs), so that the clips,
+    // converted once when loaded, still fit the stream after it is closed and opened again.
+    if (mix_->OpenAudioDevice(44100, MIX_DEFAULT_FORMAT, 1, 1024, nullptr, 0) < 0) {
+        if (!reported_) std::fprintf(stderr, "picquiz: no audio device (%s); playing silently\n", SDL_GetError());
+        reported_ = true;
+        return false;
+    }
+    mix_->AllocateChannels(8);
+    streaming_ = true;
+    return true;
 }
 
 MixerAudio::~MixerAudio() {
+    if (loading_.valid()) mix_ = loading_.get().api;
+    if (!mix_) return;
+    if (streaming_) mix_->CloseAudio();
     for (auto& [k, c] : clips_)
-        if (c) Mix_FreeChunk(c);
-    if (open_) Mix_CloseAudio();
+        if (c) mix_->FreeChunk(c);
 }
 
 void MixerAudio::PlayOnce(const AudioSource& source, const AudioClip& clip) {
-    if (!open_ || clip.name.empty()) return;
+    if (!open_ || clip.name.empty() || !OpenStream()) return;
+    quietSince_ = -1;
     auto it = clips_.find(clip.name);
     if (it == clips_.end()) {
         const std::string file = dir_ + "/" + clip.name + ".wav";
-        Mix_Chunk* chunk = Mix_LoadWAV(file.c_str());
-        if (!chunk) std::fprintf(stderr, "picquiz: %s: cannot load the sound: %s\n", file.c_str(), Mix_GetError());
+        SDL_RWops* in = SDL_RWFromFile(file.c_str(), "rb");
+        Mix_Chunk* chunk = in ? mix_->LoadWAV_RW(in, 1) : nullptr;
+        if (!in) std::fprintf(stderr, "picquiz: %s: cannot open the sound file\n", file.c_str());
+        else if (!chunk) std::fprintf(stderr, "picquiz: %s: cannot load the sound: %s\n", file.c_str(), SDL_GetError());
         it = clips_.emplace(clip.name, chunk).first;
     }
-    if (it->second) Mix_PlayChannel(source.channel % 8, it->second, 0);
+    if (it->second) mix_->PlayChannelTimed(source.channel % 8, it->second, 0, -1);
+}
+
+bool MixerAudio::Sounding() const { return streaming_ && mix_ && mix_->Playing(-1) > 0; }
+
+void MixerAudio::Rest(double now) {
+#ifdef __EMSCRIPTEN__
+    // A page may make only a few audio contexts, and each open makes one: it keeps its stream.
+    (void)now;
+#else
+    if (!streaming_) return;
+    if (Sounding()) {
+        quietSince_ = -1;
+        return;
+    }
+    if (quietSince_ < 0) quietSince_ = now;
+    if (now - quietSince_ < kQuietSeconds) return;
+    mix_->CloseAudio();
+    streaming_ = false;
+    quietSince_ = -1;
+#endif
 }
 
 void HapticVibration::Open() {

@@ -2,25 +2,45 @@
 // and network reachability from the operating system's interfaces.
 #pragma once
 
+#include <future>
 #include <map>
+#include <memory>
 #include <string>
 
 #include "core/platform.h"
 
 struct Mix_Chunk;
 
-// Silent until Open: the window opens the sound device once the first frame is on the screen,
-// since reaching a sound server can take longer than everything else before that frame.
+// Silent until Open, which the window calls once the first frame is on the screen: reaching a
+// sound server can take longer than everything else before that frame. Open starts SDL's audio
+// and loads SDL2_mixer on a thread (on the desktop; the start does not map it) but opens no
+// stream: a stream mixes silence all the time it is open, on the game's audio thread and in the
+// sound server, so a sound opens it and Rest closes it again once a quiet second has passed.
 class MixerAudio : public Audio {
 public:
-    explicit MixerAudio(std::string soundsDir) : dir_(std::move(soundsDir)) {}
+    explicit MixerAudio(std::string soundsDir);
     ~MixerAudio() override;
-    void Open();    // once; without a device the game plays silently
+    void Open();    // once; without a device or SDL2_mixer the game plays silently
     void PlayOnce(const AudioSource& source, const AudioClip& clip) override;
+    // Called on every pass of the loop (at least once a second) with the loop's clock in
+    // seconds: closes the stream once nothing has sounded for kQuietSeconds.
+    void Rest(double now);
+    bool Streaming() const { return streaming_; }   // a stream to the device is open
+    bool Sounding() const;                          // a clip is playing now
+    static constexpr double kQuietSeconds = 1.0;
 
 private:
+    struct Api;
+    struct Loaded {
+        std::unique_ptr<Api> api;   // null if the library could not be loaded, with why
+        std::string error;
+    };
+    bool OpenStream();
+    std::unique_ptr<Api> mix_;
+    std::future<Loaded> loading_;
     std::string dir_;
-    bool open_ = false;
+    bool open_ = false, streaming_ = false, reported_ = false;
+    double quietSince_ = -1;   // when Rest first saw nothing sounding; -1 while something does
     std::map<std::string, Mix_Chunk*> clips_;
 };
 

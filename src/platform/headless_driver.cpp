@@ -2,9 +2,11 @@
 #include "platform/headless_driver.h"
 
 #include <SDL.h>
+#include <unistd.h>
 
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <functional>
 #include <fstream>
 #include <iostream>
@@ -46,7 +48,38 @@ void Walk(const Node& n, const std::function<void(const Node&)>& f) {
 }
 
 std::string FontDir(const Engine& e) {
-    return e.Config().contains("fontDir") ? e.Config()["fontDir"].get<std::string>() : "/usr/share/fonts/truetype/dejavu";
+    const auto it = e.Config().find("fontDir");
+    return it != e.Config().end() && it->is_string() ? it->get<std::string>() : "/usr/share/fonts/truetype/dejavu";
+}
+
+// The longest wait or drag a line may ask for, and the farthest a drag may reach: far past any
+// real script, and short enough that a mistyped exponent is refused instead of running for ever.
+constexpr double kLongestWait = 3600;
+constexpr double kFarthest = 1e6;
+// The longest script line: a line past this is a damaged script, not a command.
+constexpr std::size_t kLongestLine = 64 * 1024;
+
+// Writes a file the way that cannot destroy what is there: the bytes go to a new file beside
+// the target, which replaces the target only when they are all written. A target that is a
+// folder, a device or a pipe is refused (a write that failed would otherwise delete it, and a
+// pipe would block). `write` fills the new file; returns "" or the problem.
+std::string WriteBeside(const std::string& target, const std::function<bool(const std::string&, std::string&)>& write) {
+    namespace fs = std::filesystem;
+    std::error_code ec;
+    const fs::file_status status = fs::symlink_status(target, ec);
+    if (fs::exists(status) && !fs::is_regular_file(status)) return target + " is not a regular file";
+    const std::string temp = target + ".part-" + std::to_string(getpid());
+    std::string error;
+    if (!write(temp, error)) {
+        fs::remove(temp, ec);
+        return error.empty() ? "cannot write " + temp : error;
+    }
+    fs::rename(temp, target, ec);
+    if (ec) {
+        fs::remove(temp, ec);
+        return "cannot put the file in place: " + ec.message();
+    }
+    return {};
 }
 
 }  // namespace
@@ -192,12 +225,15 @@ std::string HeadlessDriver::Tap(Vec2 at) {
     return {};
 }
 
-nlohmann::ordered_json HeadlessDriver::Dump() const {
+nlohmann::ordered_json HeadlessDriver::Dump(bool withStore) const {
     nlohmann::ordered_json j;
     j["time"] = engine_.Now();
-    auto store = nlohmann::ordered_json::object();
-    for (const auto& [k, v] : engine_.Store().All()) store[k] = v;
-    j["store"] = store;
+    j["store"] = nullptr;
+    if (withStore) {
+        auto store = nlohmann::ordered_json::object();
+        for (const auto& [k, v] : engine_.Store().All()) store[k] = v;
+        j["store"] = store;
+    }
     auto controllers = nlohmann::ordered_json::object();
     for (const auto& c : engine_.Controllers()) {
         const std::string name = c->ClassName();
@@ -227,6 +263,19 @@ nlohmann::ordered_json HeadlessDriver::Dump() const {
     return j;
 }
 
+std::string HeadlessDriver::DumpText() const {
+    // Text that is not UTF-8 (a damaged text asset, a store key of any bytes) is written with
+    // replacement characters rather than ending the run. The store is joined as a sorted map:
+    // an ordered object looks up every key it inserts, which grows as the square of the keys.
+    using Json = nlohmann::json;
+    nlohmann::ordered_json j = Dump(/*withStore=*/false);
+    std::string text = j.dump(-1, ' ', false, Json::error_handler_t::replace);
+    const std::string store = Json(engine_.Store().All()).dump(-1, ' ', false, Json::error_handler_t::replace);
+    const std::string placeholder = "\"store\":null";
+    if (const auto at = text.find(placeholder); at != std::string::npos) text.replace(at, placeholder.size(), "\"store\":" + store);
+    return text;
+}
+
 bool HeadlessDriver::Screenshot(const std::string& file, std::string& error) {
     if (!surface_) {
         surface_ = SDL_CreateRGBSurfaceWithFormat(0, view_.outputWidth, view_.outputHeight, 32, SDL_PIXELFORMAT_ARGB8888);
@@ -240,7 +289,8 @@ bool HeadlessDriver::Screenshot(const std::string& file, std::string& error) {
     }
     renderer_->Draw(engine_.Root(), view_);
     SDL_RenderPresent(softRenderer_);
-    return SavePng(surface_, file, error);
+    error = WriteBeside(file, [this](const std::string& temp, std::string& why) { return SavePng(surface_, temp, why); });
+    return error.empty();
 }
 
 std::string HeadlessDriver::Execute(const std::string& raw) {
@@ -255,7 +305,7 @@ std::string HeadlessDriver::Execute(const std::string& raw) {
 
     if (cmd == "wait") {
         double s;
-        if (args != 1 || !ParseNumber(w[1], s) || s < 0) return "wait needs a number of seconds";
+        if (args != 1 || !ParseNumber(w[1], s) || s < 0 || s > kLongestWait) return "wait needs a number of seconds from 0 to 3600";
         Frames(s);
     } else if (cmd == "tap") {
         // A path may hold spaces ("Key (3)"): everything after the command is the path.
@@ -302,8 +352,8 @@ std::string HeadlessDriver::Execute(const std::string& raw) {
         double v[5] = {0, 0, 0, 0, 0.1};
         if (args != 4 && args != 5) return "drag needs X1 Y1 X2 Y2 [S]";
         for (std::size_t i = 1; i <= args; ++i)
-            if (!ParseNumber(w[i], v[i - 1])) return "\"" + w[i] + "\" is not a number";
-        if (v[4] < 0) return "drag needs a duration of zero or more";
+            if (!ParseNumber(w[i], v[i - 1]) || std::fabs(v[i - 1]) > kFarthest) return "\"" + w[i] + "\" is not a number from -1e6 to 1e6";
+        if (v[4] < 0 || v[4] > kLongestWait) return "drag needs a duration from 0 to 3600 seconds";
         Input& input = engine_.Pointer();
         // The finger moves over the screen's pixels, from the bottom left.
         const Vec2 a = FromPixels(v[0], v[1]), b = FromPixels(v[2], v[3]);
@@ -329,13 +379,19 @@ std::string HeadlessDriver::Execute(const std::string& raw) {
         engine_.Device().network->Override(w[1] == "on" ? 1 : 0);
     } else if (cmd == "dump") {
         if (args != 1) return "dump needs a file or -";
-        const std::string text = Dump().dump();
+        const std::string text = DumpText();
         if (w[1] == "-") {
             out_ << text << std::endl;
+            if (!out_) return "cannot write the dump to the output";
         } else {
-            std::ofstream f(w[1]);
-            if (!f) return "cannot write " + w[1];
-            f << text << "\n";
+            const std::string problem = WriteBeside(w[1], [&text](const std::string& temp, std::string& why) {
+                std::ofstream f(temp, std::ios::binary);
+                f << text << "\n";
+                f.close();
+                if (!f) why = "cannot write " + temp;
+                return static_cast<bool>(f);
+            });
+            if (!problem.empty()) return "cannot write the dump: " + problem;
         }
     } else if (cmd == "screenshot") {
         if (args != 1) return "screenshot needs a file";
@@ -361,13 +417,34 @@ std::string HeadlessDriver::Execute(const std::string& raw) {
 int HeadlessDriver::Run(std::istream& in, std::ostream& err) {
     std::string line;
     int number = 0;
-    while (!quit_ && std::getline(in, line)) {
+    while (!quit_) {
+        // A line is read up to its end or the limit, whichever comes first: a script without
+        // newlines must not be read into memory whole.
+        line.clear();
+        bool ended = false;
+        for (int c; (c = in.get()) != std::char_traits<char>::eof();) {
+            if (c == '\n') {
+                ended = true;
+                break;
+            }
+            if (line.size() >= kLongestLine) {
+                err << "picquiz: script line " << number + 1 << ": longer than " << kLongestLine << " bytes" << std::endl;
+                return 2;
+            }
+            line += static_cast<char>(c);
+        }
+        if (in.bad()) {
+            err << "picquiz: script line " << number + 1 << ": cannot read the script" << std::endl;
+            return 2;
+        }
+        if (!ended && line.empty()) break;   // the end of the script
         ++number;
         const std::string problem = Execute(line);
         if (!problem.empty()) {
             err << "picquiz: script line " << number << ": " << problem << ": " << line << std::endl;
             return 2;
         }
+        if (!ended) break;
     }
     return 0;
 }

@@ -42,7 +42,8 @@ public:
     // CSS pixel, and its unsafe margins in pixels. Lays the scene out for it; returns the problem.
     std::string SetScreen(const std::string& size, const std::string& insets = "");
     const Viewport& View() const { return view_; }
-    nlohmann::ordered_json Dump() const;             // store, controllers and nodes
+    nlohmann::ordered_json Dump(bool withStore = true) const;   // store, controllers and nodes
+    std::string DumpText() const;                    // the dump as one line of JSON, any bytes made UTF-8
     bool Screenshot(const std::string& file, std::string& error);   // the frame as a player sees it, as PNG
 
 private:

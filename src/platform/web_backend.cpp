@@ -271,7 +271,8 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* picquiz_probe(const char* what, cons
     else if (page && w == "level") j = ProbeLevel(*page);
     else if (page && w == "paths") j = ProbePaths(*page);
     else if (page && w == "state") j = ProbeState(*page);
-    out = j.dump();
+    // A store key or a text of any bytes must not end the page: they are written replaced.
+    out = j.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
     return out.c_str();
 }
 

@@ -8,6 +8,7 @@
 
 #include <SDL.h>
 #include <SDL_ttf.h>
+#include <malloc.h>
 
 #include <algorithm>
 #include <atomic>
@@ -110,6 +111,14 @@ bool Changes(const SDL_Event& e) {
 }  // namespace
 
 int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions& windowOptions) {
+#ifdef __GLIBC__
+    // Pictures come and go as the level grid scrolls (a fifth of a MB to a MB each). Kept out of
+    // the heap, each one let go gives its memory back at once, where glibc would otherwise raise
+    // its threshold after the first and keep the heap as large as it ever was; and the threads
+    // that read them share two arenas rather than holding one each.
+    mallopt(M_MMAP_THRESHOLD, 64 * 1024);
+    mallopt(M_ARENA_MAX, 2);
+#endif
     const std::string& language = windowOptions.language;
     const std::string& network = windowOptions.network;
     SDL_SetHint(SDL_HINT_TOUCH_MOUSE_EVENTS, "0");
@@ -120,7 +129,8 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
     const bool software = SoftwareRenderer();
     // Otherwise SDL puts the software renderer's frames on the screen through OpenGL.
     if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // One line on standard output for each frame presented: what the benchmarks count.
+    // One line on standard output for each frame presented: "frame N SECONDS MS", what the
+    // benchmarks count, MS being the frame's own work.
     const char* frameLog = std::getenv("PICQUIZ_FRAME_LOG");
     const bool logFrames = frameLog && *frameLog && std::string(frameLog) != "0";
     std::signal(SIGTERM, OnQuitSignal);
@@ -145,6 +155,12 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
     SdlApplication app;
     Platform platform{&audio, &vibration, &net, language.empty() ? static_cast<SystemLanguage*>(&localeLanguage) : &fixedLanguage,
                       &storeApp, &app};
+    // The game takes no typed text (its keyboard is on the screen), so X11's input method needs
+    // no compose table; reading the locale's one was 16-18 ms of SDL_Init. Set before the thread
+    // starts (the environment is not for writing beside readers) and taken back once it is done,
+    // so that programs the game opens (a store page's browser) get the player's own.
+    const bool composeGiven = std::getenv("XCOMPOSEFILE") != nullptr;
+    if (!composeGiven) setenv("XCOMPOSEFILE", "/dev/null", 1);
     // Joined before anything below uses the game; on an early return the future's end waits for it.
     std::future<Prepared> preparing = std::async(std::launch::async, Prepare, std::cref(options), std::cref(types), platform);
 
@@ -185,7 +201,13 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
     }
     SDL_SetRenderDrawBlendMode(target, SDL_BLENDMODE_BLEND);
 
+    // While the other thread still prepares the game: the window's picture is fresh memory,
+    // whose pages come at the first write, and the first frame would pay for them.
+    SDL_SetRenderDrawColor(target, 0, 0, 0, 255);
+    SDL_RenderClear(target);
+    SDL_RenderFlush(target);
     Prepared prepared = preparing.get();
+    if (!composeGiven) unsetenv("XCOMPOSEFILE");
     std::unique_ptr<Game> game = std::move(prepared.game);
     if (!game) {
         std::fprintf(stderr, "picquiz: %s\n", prepared.error.c_str());
@@ -195,7 +217,8 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
     game->Begin();
     Engine& engine = game->engine();
     const std::string fontDir =
-        engine.Config().contains("fontDir") ? engine.Config()["fontDir"].get<std::string>() : "/usr/share/fonts/truetype/dejavu";
+        engine.Config().contains("fontDir") && engine.Config()["fontDir"].is_string() ? engine.Config()["fontDir"].get<std::string>()
+                                                                                     : "/usr/share/fonts/truetype/dejavu";
     auto renderer = std::make_unique<Renderer>(target, options.assets, fontDir);
     renderer->Adopt(std::move(prepared.sprites));
     bool devicesOpen = false;
@@ -227,6 +250,7 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
             const int ms = static_cast<int>((RefreshInterval(window) - since) * 1000.0);
             if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
         }
+        const Uint64 passStart = SDL_GetPerformanceCounter();
         const Uint64 now = SDL_GetPerformanceCounter();
         // A stall (a dragged window, a busy machine) is capped so that the game does not jump; a
         // sleep the loop chose itself is time that passed for the game too, or a waiting sequence
@@ -234,6 +258,7 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
         const double elapsed = (now - last) / freq;
         last = now;
         Advance(engine, slept ? std::min(elapsed, kLongestSleepMs / 1000.0 + kMaxStep) : std::min(kMaxStep, elapsed));
+        audio.Rest(engine.Now());
         const Viewport v = layout.Fit(engine.Root(), target);
         while (SDL_PollEvent(&e)) {
             if (Changes(e)) dirty = true;
@@ -246,6 +271,8 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
             lastFrame = SDL_GetPerformanceCounter();
             renderer->Draw(engine.Root(), layout.Fit(engine.Root(), target));
             SDL_RenderPresent(target);
+            // The frame's own work: its events (a tap's handler), the update, the drawing and the present.
+            const double workMs = (SDL_GetPerformanceCounter() - passStart) * 1000.0 / freq;
             dirty = false;
             if (!devicesOpen) {
                 // After the first frame, not before it: the player sees the game while the
@@ -255,7 +282,7 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
                 devicesOpen = true;
             }
             if (logFrames) {
-                std::printf("frame %lu %.3f\n", ++frames, SDL_GetTicks64() / 1000.0);
+                std::printf("frame %lu %.3f %.2f\n", ++frames, SDL_GetTicks64() / 1000.0, workMs);
                 std::fflush(stdout);
             }
         }

@@ -52,6 +52,8 @@ void Popups_Controller::Bind(Methods& m) {
 void Popups_Controller::Start() {
     // Only the switches are restored; every popup starts closed as the scene lays it out.
     SettingsStore& store = engine->Store();
+    // The store tells once a run when it cannot keep a change (a full disk, a read-only folder).
+    store.onCannotSave = [this] { CannotSave(); };
     if (store.HasKey("NoSound")) {
         if (soundOn) soundOn->SetActive(false);
         if (soundOff) soundOff->SetActive(true);

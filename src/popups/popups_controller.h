@@ -76,6 +76,7 @@ public:
     void Internet();                // the full no-connection popup
     void InternetPopupInPopup();    // the no-connection notice over everything
     void CloseNoConnect();          // closes that notice
+    void CannotSave();              // the same notice, saying that the progress cannot be saved now
     // The no-hints popup for hint `number` (1 delete keys, 2 show letters, 3 show the answer).
     void ShowNoHints(const std::string& whatShow, int number);
 

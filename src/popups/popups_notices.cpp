@@ -30,8 +30,20 @@ void Popups_Controller::InternetPopupInPopup() {
     }
     const auto i = static_cast<std::size_t>(PopupinPopupType::Internet);
     Node* popup = i < popupInPopup.size() ? popupInPopup[i] : nullptr;
+    if (Node* badge = popup ? popup->Find("Badge") : nullptr) badge->SetActive(true);
     SetLabel(popup, "Title Text", Localization::GetStringPopups("no connection"));
     SetLabel(popup, "Text", Localization::GetStringPopups("no connection discription"));
+}
+
+void Popups_Controller::CannotSave() {
+    // The no-connection notice, without its no-connection badge: a small note over whatever is
+    // on screen, closed like it, in the player's language.
+    InternetPopupInPopup();
+    const auto i = static_cast<std::size_t>(PopupinPopupType::Internet);
+    Node* popup = i < popupInPopup.size() ? popupInPopup[i] : nullptr;
+    if (Node* badge = popup ? popup->Find("Badge") : nullptr) badge->SetActive(false);
+    SetLabel(popup, "Title Text", Localization::GetStringPopups("cannot save"));
+    SetLabel(popup, "Text", Localization::GetStringPopups("cannot save discription"));
 }
 
 void Popups_Controller::CloseNoConnect() {

@@ -17,8 +17,10 @@
 #include <iostream>
 
 #include "gameplay/gameplay_controller.h"
+#include "core/png_file.h"
 #include "platform/desktop_platform.h"
 #include "reliability/monkey.h"
+#include "reliability/run_binary.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;
@@ -285,31 +287,6 @@ const Damage kDamages[] = {
     {"sprites/keys/A.png", "missing", true},         {"sprites/keys/A.png", "garbage", true},
 };
 
-// The built assets with every entry linked, except the path to `damaged`, which is copied so
-// that it can be spoilt without touching the build.
-std::string MirrorWithDamage(const TempDir& dir, const std::string& damaged) {
-    const fs::path root = dir.File("assets");
-    std::function<void(const fs::path&, const fs::path&, const fs::path&)> mirror = [&](const fs::path& from, const fs::path& to,
-                                                                                        const fs::path& rest) {
-        fs::create_directories(to);
-        for (const auto& e : fs::directory_iterator(from)) {
-            const fs::path name = e.path().filename();
-            const bool onTheWay = !rest.empty() && *rest.begin() == name;
-            if (!onTheWay) {
-                fs::create_symlink(e.path(), to / name);
-            } else if (e.is_directory()) {
-                fs::path next;
-                for (auto it = std::next(rest.begin()); it != rest.end(); ++it) next /= *it;
-                mirror(e.path(), to / name, next);
-            } else {
-                fs::copy_file(e.path(), to / name);
-            }
-        }
-    };
-    mirror(AssetsDir(), root, damaged);
-    return root.string();
-}
-
 void PrintTo(const Damage& d, std::ostream* os) { *os << d.file << " " << d.how; }
 
 class DamagedAssets : public ::testing::TestWithParam<Damage> {};
@@ -318,7 +295,7 @@ TEST_P(DamagedAssets, StartSanelyOrStopWithOneMessageNamingTheFile) {
     ++triedInputs;
     const Damage d = GetParam();
     TempDir dir;
-    const std::string assets = MirrorWithDamage(dir, d.file);
+    const std::string assets = reliability::MirrorAssets(dir, d.file);
     const std::string file = assets + "/" + d.file;
     const std::string good = Read(file);
     const std::string how = d.how;
@@ -374,6 +351,31 @@ INSTANTIATE_TEST_SUITE_P(Files, DamagedAssets, ::testing::ValuesIn(kDamages), []
         if (!std::isalnum(static_cast<unsigned char>(c))) c = '_';
     return n;
 });
+
+// ---- A picture whose header lies about its size ----
+
+TEST(HugeSprite, A68BytePngClaiming60000By60000IsRefusedBeforeAnythingIsAllocated) {
+    ++triedInputs;
+    // A valid PNG header and image data of 16 bytes, whose header says 60000 x 60000 pixels.
+    const std::string png(
+        "\x89\x50\x4e\x47\x0d\x0a\x1a\x0a\x00\x00\x00\x0d\x49\x48\x44\x52\x00\x00\xea\x60\x00\x00\xea\x60\x08\x06\x00\x00\x00\x80\xd2"
+        "\x75\x42\x00\x00\x00\x0b\x49\x44\x41\x54\x78\x9c\x63\x60\x40\x05\x00\x00\x10\x00\x01\x39\xbd\x8f\x65\x00\x00\x00\x00\x49\x45"
+        "\x4e\x44\xae\x42\x60\x82",
+        68);
+    TempDir dir;
+    const std::string assets = reliability::MirrorAssets(dir, "sprites/keys/A.png");
+    Write(assets + "/sprites/keys/A.png", png);
+    std::string error;
+    SDL_Surface* s = LoadPng(assets + "/sprites/keys/A.png", error);
+    EXPECT_EQ(s, nullptr);
+    if (s) SDL_FreeSurface(s);
+    EXPECT_NE(error.find("60000 x 60000"), std::string::npos) << error;
+    // The game draws on without the key's picture.
+    const auto run = reliability::RunHeadless({"--assets", assets}, "wait 1\nscreenshot " + dir.File("frame.png") + "\nquit\n");
+    EXPECT_EQ(run.signal, 0) << run.err;
+    EXPECT_EQ(run.status, 0) << run.err;
+    EXPECT_NE(run.err.find("A.png"), std::string::npos) << "the refused picture was not named: " << run.err;
+}
 
 // ---- Sounds ----
 

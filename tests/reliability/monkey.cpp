@@ -68,6 +68,7 @@ Monkey::Monkey(std::uint64_t seed, const std::string& dir, const std::map<std::s
     }
     GameOptions options;
     options.store = store_;
+    options.config = DevelopmentConfig();   // the monkey opens the developer panel too
     game_ = StartGame(options);
     if (game_->driver && !game_->driver->SetFrames(frames_)) game_->error = "unknown frame mode " + frames_;
 }

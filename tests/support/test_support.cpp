@@ -34,6 +34,8 @@ std::string TestGame::Run(const std::string& script) {
     return {};
 }
 
+std::string DevelopmentConfig() { return AssetsDir() + "/config.json"; }
+
 std::unique_ptr<TestGame> StartGame(GameOptions options, const std::function<void(SceneTypes&)>& extraTypes,
                                     const std::function<void(ScriptedPlatform&)>& setUp) {
     if (!TTF_WasInit()) TTF_Init();

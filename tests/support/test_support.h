@@ -29,6 +29,9 @@ private:
 std::string SourceDir();                        // the project's source folder
 std::string AssetsDir();                        // the built assets folder
 std::string Fixture(const std::string& name);   // a file under tests/fixtures
+// The built development configuration (the developer panel on), for tests that open the panel:
+// a game started without naming one runs the release configuration.
+std::string DevelopmentConfig();
 
 struct TestGame {
     ScriptedPlatform platform;
@@ -40,7 +43,7 @@ struct TestGame {
     Engine& engine() { return game->engine(); }
     // Runs script lines (one per line); returns the first problem, or an empty string.
     std::string Run(const std::string& script);
-    nlohmann::json Dump() const { return nlohmann::json::parse(driver->Dump().dump()); }
+    nlohmann::json Dump() const { return nlohmann::json::parse(driver->DumpText()); }
     nlohmann::json Node(const std::string& path) const { return Dump()["nodes"][path]; }
     ::Node& N(const std::string& path);     // the scene object itself; a failure names a missing one
 };

@@ -231,6 +231,39 @@ test('phone: tapping the answer solves the level, the next one slides in, and a 
   }
 });
 
+test('phone: the page runs with the developer panel off: the tap stages on the version and the title do nothing', async () => {
+  const context = await browser.newContext(phone);
+  try {
+    const page = await openGame(context);
+    const tap = (x, y) => page.touchscreen.tap(x, y);
+    await tapWhenShown(page, 'Bar/Settings Button', tap);
+    const paths = await probe(page, 'paths');
+    const version = paths.find((p) => p.endsWith('SettingsPopup/Version'));
+    const title = paths.find((p) => p.endsWith('SettingsPopup/DevTitleArea'));
+    const panel = paths.find((p) => p.endsWith('DevPanel/Panel'));
+    assert.ok(version && title && panel, 'the settings have no version, title area or panel to try');
+    await page.waitForFunction((p) => Module.picquiz.node(p).shown, version, { timeout: 5000 });
+    await page.waitForTimeout(1000);   // the settings' opening slide
+    // More taps than the development build needs for each stage.
+    for (let i = 0; i < 8; i++) {
+      const { x, y } = await centreOf(page, version);
+      await tap(x, y);
+    }
+    for (let i = 0; i < 6; i++) {
+      const { x, y } = await centreOf(page, title);
+      await tap(x, y);
+    }
+    await page.waitForTimeout(1500);
+    assert.equal((await probe(page, 'node', panel)).shown, false, 'the developer panel opened in the page');
+    assert.equal((await probe(page, 'node', version)).shown, true, 'the settings closed: the taps did something');
+    const state = await probe(page, 'state');
+    assert.equal(Object.keys(state.store).filter((k) => k.startsWith('Unlock') && !k.startsWith('Unlock0 ')).length, 0);
+    assertNoProblems(page);
+  } finally {
+    await context.close();
+  }
+});
+
 test('desktop browser: the mouse and the keyboard play too', async () => {
   const context = await browser.newContext(desktop);
   try {

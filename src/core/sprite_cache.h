@@ -1,0 +1,90 @@
+// The renderer's sprites: each picture file made into a texture once and kept while it is
+// drawn. Past a budget of bytes, the pictures that the last frames did not draw (a level grid's
+// cards scrolled away, a closed panel) are let go, least recently drawn first, and are read
+// again when they come back into view. A picture drawn at half its size or less is kept halved
+// (once or more) instead: the level grid shows its 420-pixel pictures at 136, where the whole
+// picture costs four times the memory and the copy four times the pixels, for nothing seen.
+#pragma once
+
+#include <cstddef>
+#include <future>
+#include <map>
+#include <string>
+#include <vector>
+
+struct SDL_Surface;
+struct SDL_Texture;
+
+struct LoadedSprite {
+    SDL_Texture* texture = nullptr;     // filtered linearly
+    int w = 0, h = 0;                   // the picture's size in its file
+    int halved = 0;                     // the texture is the picture halved this many times
+    // For the software renderer, a twin filtered by nearest pixel, for the bands of a 9-slice
+    // sprite that stretch: where the stretched columns (rows) are alike, both filters give the
+    // same pixels, and the nearest one blits in one pass instead of through a scaled copy. With
+    // any renderer, a middle of one colour is a fill.
+    SDL_Texture* stretch = nullptr;
+    std::vector<unsigned char> sameColumn, sameRow;   // 2: column x is column x + 1; 1: nearly
+    std::vector<unsigned> diagonal;                   // the pixel (i, i) as 0xAARRGGBB
+    bool analysed = false;
+    unsigned long lastFrame = 0;                      // the last frame that drew it
+    bool Flat(const std::vector<unsigned char>& same, int from, int to) const;   // [from, to) alike
+    std::size_t Bytes() const;                        // what its textures hold
+};
+
+class SpriteCache {
+public:
+    explicit SpriteCache(std::size_t budgetBytes = kDefaultBudget) : budget_(budgetBytes) {}
+    ~SpriteCache();
+    SpriteCache(const SpriteCache&) = delete;
+    SpriteCache& operator=(const SpriteCache&) = delete;
+
+    // The sprite of that name, kept or made empty, marked as drawn in `frame`.
+    LoadedSprite& Use(const std::string& name, unsigned long frame);
+    // Lets go of the least recently drawn sprites, never one drawn in `frame`, until what is
+    // kept fits the budget; and of pictures read ahead that no frame took for a while.
+    void Trim(unsigned long frame);
+    std::size_t Bytes() const;          // what the kept textures hold
+    std::size_t Count() const { return sprites_.size(); }
+    bool Holds(const std::string& name) const { return sprites_.count(name) > 0; }
+    void SetBudget(std::size_t bytes) { budget_ = bytes; }
+    // How many times to halve the sprite `name` when drawn at drawW × drawH output pixels: as
+    // often as it stays at least as large as drawn. Its size comes from its file's header, read once.
+    int Halvings(const std::string& name, const std::string& assetsRoot, float drawW, float drawH);
+    static constexpr int kMostHalvings = 3;
+    std::pair<int, int> Size(const std::string& name) const;   // from its file's header; {0, 0} unknown
+
+    // Reads the picture `name` (halved so many times) on a thread of its own, for a frame soon:
+    // a scroll view's items up to two beyond its edge, so that a row coming into view does not
+    // read all its pictures in one frame. Nothing happens if it is kept or on its way already.
+    void Prefetch(const std::string& key, const std::string& name, const std::string& assetsRoot, int halvings, unsigned long frame);
+    // The picture read ahead for that key (waiting for it if it is on its way), or null.
+    SDL_Surface* TakePrefetched(const std::string& key);
+    bool Prefetching(const std::string& key) const { return prefetching_.count(key) > 0; }   // asked for, not yet taken
+    static constexpr std::size_t kMostPrefetches = 16;
+
+    // A screen's sprites and a few panels' more; the level pictures (0.7 MB each, 24 in view on
+    // the level grid) come and go within it.
+    static constexpr std::size_t kDefaultBudget = 24u << 20;
+
+private:
+    std::size_t budget_;
+    std::map<std::string, LoadedSprite> sprites_;
+    std::map<std::string, std::pair<int, int>> sizes_;   // by sprite name; {0, 0}: unreadable
+    struct Ahead {
+        std::future<SDL_Surface*> picture;
+        unsigned long frame;   // when asked for
+    };
+    std::map<std::string, Ahead> prefetching_;   // by key
+    // A thread could not be started, or a page without threads: pictures are read when drawn.
+#if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
+    bool noThreads_ = true;
+#else
+    bool noThreads_ = false;
+#endif
+    static constexpr unsigned long kPrefetchFrames = 120;
+};
+
+// The picture halved `times` times, each halving an average of 2 × 2 pixels; the surface given
+// is freed. Null (and the given surface kept) if SDL cannot make one.
+struct SDL_Surface* Halve(struct SDL_Surface* picture, int times);
