@@ -65,7 +65,7 @@ inline void MutateDocument(json& doc, std::mt19937& random, const std::vector<st
     }
     json& at = *values[pick(values.size())];
     const std::string name = names.empty() ? "x" : names[pick(names.size())];
-    switch (pick(12)) {
+    switch (pick(13)) {
     case 0: at = static_cast<int>(pick(7)) - 1; break;                         // a small number
     case 1: at = name; break;                                                  // a string
     case 2: at = pick(2) == 0; break;                                          // a boolean
@@ -88,18 +88,37 @@ inline void MutateDocument(json& doc, std::mt19937& random, const std::vector<st
         break;
     case 9:                                                                    // a template used (often by a template)
         if (!objects.empty() && !templates.empty()) {
-            // A template's body as often as any other object, and then now and again its own name.
+            // A template's body as often as any other object, and then mostly its own name: the
+            // loops worth finding are a template that uses itself or its user.
             const std::size_t t = pick(bodies.size());
             json& user = pick(2) ? *bodies[t] : *objects[pick(objects.size())];
-            if (user.is_object()) user["use"] = &user == bodies[t] && pick(3) == 0 ? templates[t] : templates[pick(templates.size())];
+            if (user.is_object()) user["use"] = &user == bodies[t] && pick(3) != 0 ? templates[t] : templates[pick(templates.size())];
         }
         break;
     case 10:                                                                   // a template used by a new child
         if (!arrays.empty() && !templates.empty()) {
-            json& body = *bodies[pick(bodies.size())];
-            json& list = pick(2) && body.is_object() ? body["children"] : *arrays[pick(arrays.size())];
+            const std::size_t t = pick(bodies.size());
+            json& body = *bodies[t];
+            const bool inBody = pick(2) && body.is_object();
+            json& list = inBody ? body["children"] : *arrays[pick(arrays.size())];
             if (list.is_null()) list = json::array();
-            if (list.is_array()) list.push_back({{"use", templates[pick(templates.size())]}, {"name", name}});
+            // A child inside a template's body often uses that same template.
+            const std::string& used = inBody && pick(2) ? templates[t] : templates[pick(templates.size())];
+            if (list.is_array()) list.push_back({{"use", used}, {"name", name}});
+        }
+        break;
+    case 11:                                                                   // a template that uses itself
+        if (!bodies.empty()) {
+            const std::size_t t = pick(bodies.size());
+            json& body = *bodies[t];
+            if (!body.is_object()) break;
+            if (pick(2)) {
+                body["use"] = templates[t];
+            } else {
+                json& list = body["children"];
+                if (list.is_null()) list = json::array();
+                if (list.is_array()) list.push_back({{"use", templates[t]}, {"name", name}});
+            }
         }
         break;
     default:                                                                   // a file included

@@ -14,7 +14,9 @@ ctest --test-dir "$build" --output-on-failure -j"$(nproc)"
 # The fuzzers: clang's libFuzzer on the scene, the catalogue, the texts, the configuration and
 # the driver's scripts, a bounded time each.
 fuzz="$root/build-fuzz"
-CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz" -DCMAKE_BUILD_TYPE=Debug -DPICQUIZ_SANITIZE=ON -DPICQUIZ_FUZZ=ON -DPICQUIZ_TESTS=OFF -DPICQUIZ_ART_TESTS=OFF > /dev/null
+# Optimised a little (-O1, asserts kept): the unoptimised build ran the scene fuzzer five times
+# slower, too slow to reach the scene loops in its time.
+CC=clang CXX=clang++ cmake -S "$root" -B "$fuzz" -DCMAKE_BUILD_TYPE=Debug "-DCMAKE_CXX_FLAGS_DEBUG=-g -O1" -DPICQUIZ_SANITIZE=ON -DPICQUIZ_FUZZ=ON -DPICQUIZ_TESTS=OFF -DPICQUIZ_ART_TESTS=OFF > /dev/null
 cmake --build "$fuzz" -j"$(nproc)" --target picquiz_fuzzers
 ctest --test-dir "$fuzz/fuzz" --output-on-failure -j5
 # The same game built for the web and played in Chromium.
