@@ -167,6 +167,18 @@ Pixels Headless(const fs::path& dir, const std::string& script, const std::strin
     return FromPng(shot);
 }
 
+// Starts a virtual X server on `display` with one screen of `size` ("800x1400x24") and connects
+// to it; null when it did not come up within four seconds. `xvfb` is its process.
+Display* OpenXServer(const std::string& display, const char* size, const fs::path& dir, pid_t& xvfb) {
+    xvfb = Spawn({"/usr/bin/Xvfb", display, "-screen", "0", size, "-nolisten", "tcp"}, {}, (dir / "xvfb.log").string());
+    Display* x = nullptr;
+    for (int i = 0; i < 200 && !x; ++i) {
+        x = XOpenDisplay(display.c_str());
+        if (!x) std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+    return x;
+}
+
 // A virtual X server and the game in a window on it, on a store of its own.
 struct WindowGame {
     fs::path dir;
@@ -178,11 +190,7 @@ struct WindowGame {
         dir = fs::temp_directory_path() / ("picquiz-window-" + name + "-" + std::to_string(getpid()));
         fs::create_directories(dir);
         const std::string display = ":" + std::to_string(70 + (getpid() + name.size()) % 200);
-        xvfb = Spawn({"/usr/bin/Xvfb", display, "-screen", "0", "800x1400x24", "-nolisten", "tcp"}, {}, (dir / "xvfb.log").string());
-        for (int i = 0; i < 200 && !x; ++i) {
-            x = XOpenDisplay(display.c_str());
-            if (!x) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
+        x = OpenXServer(display, "800x1400x24", dir, xvfb);
         if (!x) return false;
         // The desktop's own libraries (D-Bus, Mesa) keep small allocations until the process
         // ends; the leak check belongs to the headless tests.
@@ -397,14 +405,10 @@ TEST(Window, MovementsAfterAnAnswerAreDrawnAtTheDisplaysRateAndStillnessDrawsNot
     const fs::path dir = fs::temp_directory_path() / ("picquiz-pace-" + std::to_string(getpid()));
     fs::create_directories(dir);
     const std::string display = ":" + std::to_string(300 + getpid() % 200);
-    const pid_t xvfb = Spawn({"/usr/bin/Xvfb", display, "-screen", "0", "800x1000x24", "-nolisten", "tcp"}, {}, (dir / "xvfb.log").string());
+    pid_t xvfb = 0;
+    Display* x = OpenXServer(display, "800x1000x24", dir, xvfb);
     Reaper reaper;
     reaper.pids.push_back(xvfb);
-    Display* x = nullptr;
-    for (int i = 0; i < 200 && !x; ++i) {
-        x = XOpenDisplay(display.c_str());
-        if (!x) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
     ASSERT_NE(x, nullptr) << "the virtual X server did not start";
     int event = 0, error = 0, major = 0, minor = 0;
     ASSERT_TRUE(XTestQueryExtension(x, &event, &error, &major, &minor)) << "the X server has no XTEST";
@@ -553,14 +557,10 @@ TEST(Window, EveryScreenOfTheTableLooksAsTheHeadlessDriverDrawsIt) {
     const fs::path dir = fs::temp_directory_path() / ("picquiz-screens-" + std::to_string(getpid()));
     fs::create_directories(dir);
     const std::string display = ":" + std::to_string(500 + getpid() % 200);
-    const pid_t xvfb = Spawn({"/usr/bin/Xvfb", display, "-screen", "0", "2100x3300x24", "-nolisten", "tcp"}, {}, (dir / "xvfb.log").string());
+    pid_t xvfb = 0;
+    Display* x = OpenXServer(display, "2100x3300x24", dir, xvfb);
     Reaper reaper;
     reaper.pids.push_back(xvfb);
-    Display* x = nullptr;
-    for (int i = 0; i < 200 && !x; ++i) {
-        x = XOpenDisplay(display.c_str());
-        if (!x) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
     ASSERT_NE(x, nullptr) << "the virtual X server did not start";
     const std::pair<int, int> sizes[] = {{480, 800}, {720, 1280}, {1080, 1920}, {1080, 2400}, {1440, 3200}, {1536, 2048}, {2048, 1536}, {1600, 900}};
     const char* keep = std::getenv("PICQUIZ_KEEP_SCREENSHOTS");
