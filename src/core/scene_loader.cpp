@@ -1,5 +1,15 @@
 // Scene file loading: expand includes, templates, repeats and values; build the nodes; create the
 // controllers; fill their fields; resolve the button bindings.
+//
+// Index of this file:
+// [SECTION] Reading files
+// [SECTION] Values, merges and repeats
+// [SECTION] Children and includes
+// [SECTION] Templates
+// [SECTION] Reading values of a node
+// [SECTION] Building a node
+// [SECTION] Controllers and bindings
+// [SECTION] The entry point
 #include "core/scene_loader.h"
 
 #include <algorithm>
@@ -75,6 +85,7 @@ private:
         std::string file, path;
     };
 
+    // [SECTION] Reading files
     json ReadFile(const std::string& file) {
         std::error_code ec;
         if (fs::exists(file, ec) && !fs::is_regular_file(file, ec)) throw SceneError{file, "", "not a regular file"};
@@ -97,6 +108,7 @@ private:
             for (const auto& [k, v] : doc["templates"].items()) templates_[k] = std::make_shared<const json>(v);
     }
 
+    // [SECTION] Values, merges and repeats
     // "$name" → the named value, everywhere in a node's JSON.
     json Substitute(const json& j, const std::string& file, const std::string& path) {
         if (j.is_string()) {
@@ -152,6 +164,7 @@ private:
         return j;
     }
 
+    // [SECTION] Children and includes
     void BuildChildren(Node& parent, const json& list, const std::string& file) {
         const std::string where = parent.Path();
         if (!list.is_array()) throw SceneError{file, where, "\"children\" is not an array"};
@@ -214,6 +227,7 @@ private:
         return v.get<float>();
     }
 
+    // [SECTION] Templates
     // A node as it is built: its own keys with the templates it uses applied and the values
     // substituted, and its children where they stand (in the scene file or in a template), since
     // copying them here would copy every subtree once for each level above it.
@@ -257,6 +271,7 @@ private:
         return e;
     }
 
+    // [SECTION] Reading values of a node
     static std::string Chain(const std::vector<std::string>& names, const std::string& last) {
         std::string out;
         for (const auto& n : names) out += "\"" + n + "\" uses ";
@@ -330,6 +345,7 @@ private:
         return true;
     }
 
+    // [SECTION] Building a node
     void Build(Node& parent, const json& raw, const std::string& file) {
         if (++nodes_ > kMaxNodes) throw SceneError{file, parent.Path(), "more than " + std::to_string(kMaxNodes) + " nodes"};
         if (static_cast<int>(depth_.size()) >= kMaxDepth)
@@ -435,6 +451,7 @@ private:
             for (auto& b : n.button->onClick) bindings_.push_back({&b, file, path});
     }
 
+    // [SECTION] Controllers and bindings
     static Binding ParseBinding(const std::string& s, const std::string& file, const std::string& path) {
         Binding b;
         std::istringstream in(s);
@@ -510,6 +527,7 @@ private:
 
 }  // namespace
 
+// [SECTION] The entry point
 std::string LoadScene(Engine& engine, const SceneTypes& types, const std::string& file, const std::string& assetsRoot) {
     try {
         Loader(engine, types, assetsRoot).LoadMain(file);

@@ -1,5 +1,13 @@
 // The simulated ad networks: loads answered on the game clock, house ads on the overlay, and the
 // steering that tests and the headless driver use.
+//
+// Index of this file:
+// [SECTION] Shared state, and the two ad objects
+// [SECTION] The primary network
+// [SECTION] Loads
+// [SECTION] The secondary network
+// [SECTION] The ad on screen
+// [SECTION] Steering
 #include "core/simulated_ads.h"
 
 #include <algorithm>
@@ -8,6 +16,7 @@
 #include "core/button.h"
 #include "core/engine.h"
 
+// [SECTION] Shared state, and the two ad objects
 struct SimulatedAds::Slot {
     int format = 0;
     std::string unit;           // the ad unit a primary object loads for
@@ -205,7 +214,7 @@ Routine SimulatedAds::Deliver(std::string entry, std::function<void()> deliver) 
     deliver();
 }
 
-// ---- The primary network ----
+// [SECTION] The primary network
 
 RewardBasedVideoAd& SimulatedAds::RewardBasedVideoInstance() {
     Record("primary RewardBasedVideoInstance");
@@ -220,7 +229,7 @@ std::shared_ptr<InterstitialAd> SimulatedAds::CreateInterstitial(const std::stri
     return made;
 }
 
-// ---- Loads ----
+// [SECTION] Loads
 
 void SimulatedAds::Load(const std::shared_ptr<Slot>& slot) {
     ++formats_[slot->format].requests;
@@ -314,7 +323,7 @@ Routine SimulatedAds::RetryPlacement(std::shared_ptr<Slot> slot, double delay) {
     if (!slot->loaded && !slot->loading && formats_[slot->format].fill != Fill::Fail) Load(slot);
 }
 
-// ---- The secondary network ----
+// [SECTION] The secondary network
 
 void SimulatedAds::AddListener(SecondaryAdListener* listener) {
     Record("secondary AddListener");
@@ -357,7 +366,7 @@ void SimulatedAds::Show(const std::string& placementId) {
     Present(i, placementId);
 }
 
-// ---- The ad on screen ----
+// [SECTION] The ad on screen
 
 void SimulatedAds::Present(int format, const std::string& placement) {
     Format& f = formats_[format];
@@ -479,7 +488,7 @@ void SimulatedAds::Paint() {
     }
 }
 
-// ---- Steering ----
+// [SECTION] Steering
 
 std::shared_ptr<SimulatedAds::Slot> SimulatedAds::CurrentSlot(int format) const {
     const Format& f = formats_[format];

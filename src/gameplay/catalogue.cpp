@@ -1,5 +1,12 @@
 // The level catalogue: reading assets/catalogue/levels.json, and the checks of its levels (the
 // rules the game cannot run without, and those of a well-made puzzle).
+//
+// Index of this file:
+// [SECTION] Helpers for messages and letters
+// [SECTION] The checks of one level
+// [SECTION] Reading the catalogue
+// [SECTION] The checks of the whole catalogue
+// [SECTION] The checks of the picture recipes
 #include "gameplay/catalogue.h"
 
 #include <algorithm>
@@ -11,6 +18,7 @@
 #include <set>
 #include <sstream>
 
+// [SECTION] Helpers for messages and letters
 namespace {
 
 using nlohmann::json;
@@ -105,6 +113,7 @@ private:
     std::vector<CatalogueProblem>& out_;
 };
 
+// [SECTION] The checks of one level
 void CheckLevel(const Levels& lv, int p, int l, const CatalogueLimits& limits, Report& report) {
     const std::string& a = lv.trueAnswer;
 
@@ -278,6 +287,7 @@ bool Number(const json& j, const char* key, double lo, double hi, double& out) {
 
 }  // namespace
 
+// [SECTION] Reading the catalogue
 std::string CatalogueProblem::Describe() const {
     std::string where = pack < 0 ? "catalogue" : Where(pack, level);
     return where + ": " + rule + ": " + detail;
@@ -358,6 +368,7 @@ CatalogueLoad LoadCatalogue(const std::string& path) {
     return ParseCatalogue(text.str(), path);
 }
 
+// [SECTION] The checks of the whole catalogue
 std::vector<CatalogueProblem> CheckCatalogue(const std::vector<Pack>& packs,
                                              const CatalogueLimits& limits) {
     std::vector<CatalogueProblem> problems;
@@ -401,6 +412,7 @@ std::vector<CatalogueProblem> CheckCatalogueContent(const std::vector<Pack>& pac
     return problems;
 }
 
+// [SECTION] The checks of the picture recipes
 std::vector<CatalogueProblem> CheckPictureRecipes(const json& catalogue,
                                                   const std::vector<FrameCover>& covers) {
     std::vector<CatalogueProblem> problems;
