@@ -7,7 +7,7 @@
 
 #include "core/renderer.h"
 #include "fuzz_support.h"
-#include "popups/localization.h"
+#include "core/localized_texts.h"
 
 namespace {
 
@@ -37,24 +37,25 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     const std::string text(reinterpret_cast<const char*>(data), size);
     // As the game reads an asset: parse without exceptions, keep only an object.
     auto parsed = nlohmann::json::parse(text, nullptr, /*allow_exceptions=*/false);
-    Localization::jsonNode = parsed.is_discarded() || !parsed.is_object() ? nlohmann::json::object() : std::move(parsed);
+    LocalizedTexts texts;
+    texts.Set(parsed.is_discarded() ? nlohmann::json::object() : std::move(parsed));
     static const char* keys[] = {"settings", "levels", "gameplay", "hints", "language", "sound", "vibration", "progress",
                                  "noConnect", "noHints", "ok", "cancel", "title", "", "menu", "popups"};
     for (const char* k : keys) {
-        (void)Localization::GetStringMenu(k);
-        (void)Localization::GetStringPopups(k);
+        (void)texts.Menu(k);
+        (void)texts.Popups(k);
     }
     // Keys the text itself names, of whatever shape.
     for (const char* section : {"menu", "popups"}) {
-        const auto s = Localization::jsonNode.find(section);
-        if (s == Localization::jsonNode.end() || !s->is_object()) continue;
+        const auto s = texts.Table().find(section);
+        if (s == texts.Table().end() || !s->is_object()) continue;
         for (const auto& [key, value] : s->items()) {
-            const std::string got = section[0] == 'm' ? Localization::GetStringMenu(key) : Localization::GetStringPopups(key);
+            const std::string got = section[0] == 'm' ? texts.Menu(key) : texts.Popups(key);
             if (value.is_string() ? got != value.get<std::string>() : !got.empty()) __builtin_trap();
         }
     }
     // The first text of the menu, or the raw bytes when the asset is not a text file at all.
-    std::string label = Localization::GetStringMenu("settings");
+    std::string label = texts.Menu("settings");
     if (label.empty()) label = text.substr(0, 200);
     Draw(label, size % 2 == 0);
     return 0;

@@ -85,11 +85,18 @@ TEST(LocalizationStart, AStoredChoiceOutranksTheSystemLanguage) {
 TEST(LocalizationStart, LookupsOfAbsentKeysAndSectionsGiveNoText) {
     Start s;
     auto g = StartBar(s);
-    EXPECT_EQ(Localization::GetStringMenu("levels"), "Levels");
-    EXPECT_EQ(Localization::GetStringPopups("cancel"), "Cancel");
-    EXPECT_EQ(Localization::GetStringMenu("cancel"), "") << "a key of the other section";
-    EXPECT_EQ(Localization::GetStringPopups("Levels"), "") << "keys match letter for letter";
-    EXPECT_EQ(Localization::GetStringPopups(""), "");
+    const Localization& texts = *g->engine().Get<Localization>();
+    EXPECT_EQ(texts.GetStringMenu("levels"), "Levels");
+    EXPECT_EQ(texts.GetStringPopups("cancel"), "Cancel");
+    EXPECT_EQ(texts.GetStringMenu("cancel"), "") << "a key of the other section";
+    EXPECT_EQ(texts.GetStringPopups("Levels"), "") << "keys match letter for letter";
+    EXPECT_EQ(texts.GetStringPopups(""), "");
+    // Two games in one process each keep their own language's texts.
+    Start russian;
+    russian.language = "ru";
+    auto other = StartBar(russian);
+    EXPECT_EQ(other->engine().Get<Localization>()->GetStringPopups("cancel"), "Отмена");
+    EXPECT_EQ(texts.GetStringPopups("cancel"), "Cancel");
 }
 
 // A copy of the built assets' texts, one of them replaced, for a start on a damaged build.

@@ -16,6 +16,7 @@
 #include "core/ad_networks.h"
 #include "core/controller.h"
 #include "core/input.h"
+#include "core/localized_texts.h"
 #include "core/node.h"
 #include "core/platform.h"
 #include "core/sequences.h"
@@ -50,6 +51,7 @@ public:
     SettingsStore& Store() { return store_; }
     Platform& Device() { return platform_; }
     const TextAssets& Assets() const { return assets_; }
+    LocalizedTexts& Texts() { return texts_; }                 // the player's language's texts
     const nlohmann::json& Config() const { return config_; }   // assets/config.json
     Input& Pointer() { return input_; }
     Tweens& TweenRunner() { return tweens_; }
@@ -86,6 +88,7 @@ private:
     SettingsStore& store_;
     Platform platform_;
     TextAssets assets_;
+    LocalizedTexts texts_;
     nlohmann::json config_;
     void EnterGameThread();    // counts an entry from a thread other than the first one
     std::thread::id gameThread_;

@@ -9,8 +9,6 @@
 #include "popups/popups_controller.h"
 #include "popups/scene_text.h"
 
-nlohmann::json Localization::jsonNode;
-
 namespace {
 
 // The languages whose speakers read Russian more readily than English.
@@ -22,23 +20,13 @@ bool ReadsRussian(std::string code) {
     return code == "ru" || code == "uk" || code == "be";
 }
 
-std::string Lookup(const char* section, const std::string& key) {
-    const auto& doc = Localization::jsonNode;
-    if (!doc.is_object()) return {};
-    const auto s = doc.find(section);
-    if (s == doc.end() || !s->is_object()) return {};
-    const auto v = s->find(key);
-    if (v == s->end() || !v->is_string()) return {};
-    return v->get<std::string>();
-}
-
 }  // namespace
 
 void Localization::Reflect(Fields& f) {
     f.Field("bridge", bridge);
     f.Field("buttons", buttons);
     f.State("locstring", locstring);
-    f.State("jsonNode", jsonNode);
+    f.State("jsonNode", engine->Texts().Table());
 }
 
 void Localization::Bind(Methods& m) {
@@ -69,7 +57,7 @@ void Localization::Language(int number) {
 
     // A broken or missing asset must not take the game down: its labels stay empty, and the
     // message names the file so that the build can be mended.
-    jsonNode = nlohmann::json::object();
+    engine->Texts().Set(nlohmann::json::object());
     if (!text) {
         std::fprintf(stderr, "picquiz: %s: the text asset is missing; its labels stay empty\n",
                      engine->Assets().FilePath(path).c_str());
@@ -81,7 +69,7 @@ void Localization::Language(int number) {
                      engine->Assets().FilePath(path).c_str());
         return;
     }
-    jsonNode = std::move(parsed);
+    engine->Texts().Set(std::move(parsed));
 }
 
 void Localization::Buttons() {
@@ -94,5 +82,5 @@ void Localization::Buttons() {
     }
 }
 
-std::string Localization::GetStringMenu(const std::string& key) { return Lookup("menu", key); }
-std::string Localization::GetStringPopups(const std::string& key) { return Lookup("popups", key); }
+std::string Localization::GetStringMenu(const std::string& key) const { return engine->Texts().Menu(key); }
+std::string Localization::GetStringPopups(const std::string& key) const { return engine->Texts().Popups(key); }

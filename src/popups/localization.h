@@ -14,9 +14,8 @@ public:
     Bridge_Configuration* bridge = nullptr;
     Node* buttons = nullptr;
     std::string locstring;
-    // The parsed texts of the language loaded last, shared by the whole process: the static
-    // lookups below read it from anywhere.
-    static nlohmann::json jsonNode;
+    // The parsed texts of the language loaded last live in the engine's texts service
+    // (Engine::Texts), which every controller reads; the dump shows them here as "jsonNode".
 
     const char* ClassName() const override { return "Localization"; }
     void Reflect(Fields& f) override;
@@ -25,6 +24,6 @@ public:
 
     void Language(int number);      // loads the texts of language 0 (English) or 1 (Russian)
     void Buttons();                 // labels the bottom bar
-    static std::string GetStringMenu(const std::string& key);     // "" when absent
-    static std::string GetStringPopups(const std::string& key);   // "" when absent
+    std::string GetStringMenu(const std::string& key) const;      // "" when absent
+    std::string GetStringPopups(const std::string& key) const;    // "" when absent
 };

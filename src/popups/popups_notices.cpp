@@ -13,8 +13,8 @@ void Popups_Controller::Internet() {
     ShowPopup(PopupType::Internet);
     const auto i = static_cast<std::size_t>(PopupType::Internet);
     Node* popup = i < popups.size() ? popups[i] : nullptr;
-    SetLabel(popup, "Text Title", Localization::GetStringPopups("no connection"));
-    SetLabel(popup, "Text", Localization::GetStringPopups("no connection discription"));
+    SetLabel(popup, "Text Title", engine->Texts().Popups("no connection"));
+    SetLabel(popup, "Text", engine->Texts().Popups("no connection discription"));
 }
 
 void Popups_Controller::InternetPopupInPopup() {
@@ -31,8 +31,8 @@ void Popups_Controller::InternetPopupInPopup() {
     const auto i = static_cast<std::size_t>(PopupinPopupType::Internet);
     Node* popup = i < popupInPopup.size() ? popupInPopup[i] : nullptr;
     if (Node* badge = popup ? popup->Find("Badge") : nullptr) badge->SetActive(true);
-    SetLabel(popup, "Title Text", Localization::GetStringPopups("no connection"));
-    SetLabel(popup, "Text", Localization::GetStringPopups("no connection discription"));
+    SetLabel(popup, "Title Text", engine->Texts().Popups("no connection"));
+    SetLabel(popup, "Text", engine->Texts().Popups("no connection discription"));
 }
 
 void Popups_Controller::CannotSave() {
@@ -42,8 +42,8 @@ void Popups_Controller::CannotSave() {
     const auto i = static_cast<std::size_t>(PopupinPopupType::Internet);
     Node* popup = i < popupInPopup.size() ? popupInPopup[i] : nullptr;
     if (Node* badge = popup ? popup->Find("Badge") : nullptr) badge->SetActive(false);
-    SetLabel(popup, "Title Text", Localization::GetStringPopups("cannot save"));
-    SetLabel(popup, "Text", Localization::GetStringPopups("cannot save discription"));
+    SetLabel(popup, "Title Text", engine->Texts().Popups("cannot save"));
+    SetLabel(popup, "Text", engine->Texts().Popups("cannot save discription"));
 }
 
 void Popups_Controller::CloseNoConnect() {
@@ -73,7 +73,7 @@ void Popups_Controller::ShowNoHints(const std::string& whatShow, int number) {
             if (Node* button = popup->Find(b))
                 if (Node* n2 = button->Find(icon)) n2->SetActive(false);
     }
-    SetLabel(popup, "Title Text", Localization::GetStringPopups("get hints"));
+    SetLabel(popup, "Title Text", engine->Texts().Popups("get hints"));
     if (number >= 1 && number <= 3) {
         const std::string icon = "Hint (" + std::to_string(number) + ")";
         for (const char* b : kButtons)

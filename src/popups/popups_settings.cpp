@@ -28,10 +28,10 @@ Node* At(const std::vector<Node*>& list, PopupinPopupType t) {
 void Popups_Controller::PanelsLocalization() {
     Decor_Controller* decor = bridge ? bridge->DECOR : nullptr;
     if (!decor) return;
-    SetLabel(decor->hints, "Text (1)", Localization::GetStringPopups("Hint Delete Button"));
-    SetLabel(decor->hints, "Text (2)", Localization::GetStringPopups("Hint Show Words"));
-    SetLabel(decor->hints, "Text (3)", Localization::GetStringPopups("Hint Show Answer"));
-    SetLabel(decor->levelPanel, "Text", Localization::GetStringPopups("LEVELS"));
+    SetLabel(decor->hints, "Text (1)", engine->Texts().Popups("Hint Delete Button"));
+    SetLabel(decor->hints, "Text (2)", engine->Texts().Popups("Hint Show Words"));
+    SetLabel(decor->hints, "Text (3)", engine->Texts().Popups("Hint Show Answer"));
+    SetLabel(decor->levelPanel, "Text", engine->Texts().Popups("LEVELS"));
 }
 
 void Popups_Controller::ShowSettings() {
@@ -41,14 +41,14 @@ void Popups_Controller::ShowSettings() {
 
 void Popups_Controller::SettingsLocalization() {
     Node* settings = At(popups, PopupType::Settings);
-    SetLabel(settings, "Title Text", Localization::GetStringPopups("settings title"));
+    SetLabel(settings, "Title Text", engine->Texts().Popups("settings title"));
     if (localization) localization->Buttons();
     PanelsLocalization();
-    SetLabel(settings, "Vibration Text", Localization::GetStringPopups("vibration"));
-    SetLabel(settings, "Sound Text", Localization::GetStringPopups("sound"));
-    SetLabel(settings, "Language Text", Localization::GetStringPopups("language"));
-    SetLabel(settings, "Panel/Progress/Text", Localization::GetStringPopups("reset progress"));
-    SetLabel(settings, "More Games", Localization::GetStringPopups("more games"));
+    SetLabel(settings, "Vibration Text", engine->Texts().Popups("vibration"));
+    SetLabel(settings, "Sound Text", engine->Texts().Popups("sound"));
+    SetLabel(settings, "Language Text", engine->Texts().Popups("language"));
+    SetLabel(settings, "Panel/Progress/Text", engine->Texts().Popups("reset progress"));
+    SetLabel(settings, "More Games", engine->Texts().Popups("more games"));
 }
 
 void Popups_Controller::Language(Vec2 position) {
@@ -110,9 +110,9 @@ void Popups_Controller::Progress() {
         engine->Tween(*progress, TweenProperty::Scale, 1, speedPopups);
     }
     Node* popup = At(popupInPopup, PopupinPopupType::Progress);
-    SetLabel(popup, "Title Text", Localization::GetStringPopups("resert progress title"));
-    SetLabel(popup, "Text", Localization::GetStringPopups("restart discription"));
-    SetLabel(popup, "Panel/Cancel/Text", Localization::GetStringPopups("cancel"));
+    SetLabel(popup, "Title Text", engine->Texts().Popups("resert progress title"));
+    SetLabel(popup, "Text", engine->Texts().Popups("restart discription"));
+    SetLabel(popup, "Panel/Cancel/Text", engine->Texts().Popups("cancel"));
 }
 
 void Popups_Controller::CloseProgress() {
