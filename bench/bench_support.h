@@ -10,10 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "core/renderer.h"
+#include "core/layout.h"
 #include "core/scripted_platform.h"
 #include "game.h"
 #include "platform/headless_driver.h"
+#include "render/renderer.h"
 
 namespace bench {
 
@@ -34,8 +35,8 @@ std::unique_ptr<Running> StartGame(const std::string& assets = "", const std::st
 class Target {
 public:
     // Of the design screen's size by default, or of a phone's.
-    static std::unique_ptr<Target> Software(int width = 720, int height = 1280);
-    static std::unique_ptr<Target> Accelerated(std::string& why, int width = 720, int height = 1280);   // null, with why, without one
+    static std::unique_ptr<Target> Software(int width = kDesignWidth, int height = kDesignHeight);
+    static std::unique_ptr<Target> Accelerated(std::string& why, int width = kDesignWidth, int height = kDesignHeight);   // null, with why, without one
     ~Target();
     SDL_Renderer* renderer() const { return renderer_; }
     const std::string& name() const { return name_; }

@@ -5,9 +5,10 @@
 
 #include <memory>
 
-#include "core/renderer.h"
-#include "fuzz_support.h"
+#include "core/layout.h"
 #include "core/localized_texts.h"
+#include "fuzz_support.h"
+#include "render/renderer.h"
 
 namespace {
 
@@ -20,8 +21,8 @@ void Draw(const std::string& value, bool wrap) {
         soft && (TTF_WasInit() || TTF_Init() == 0) ? std::make_unique<Renderer>(soft, fuzz::Assets(), "/usr/share/fonts/truetype/dejavu") : nullptr;
     if (!renderer) return;
     Node root("Canvas");
-    root.width = 720;
-    root.height = 1280;
+    root.width = kDesignWidth;
+    root.height = kDesignHeight;
     Node& label = root.AddChild(std::make_unique<Node>("Label"));
     label.width = 300;
     label.height = 120;

@@ -9,6 +9,7 @@
 #include <iostream>
 #include <string>
 
+#include "core/layout.h"
 #include "core/scripted_platform.h"
 #include "game.h"
 #include "platform/headless_driver.h"
@@ -80,7 +81,7 @@ int main(int argc, char** argv) {
         // The driver draws with fonts: it goes before the game and the font library do.
         HeadlessDriver driver(game->engine(), &platform, std::cout);
         if (!screen.empty() || !insets.empty()) {
-            if (const std::string problem = driver.SetScreen(screen.empty() ? "720x1280" : screen, insets); !problem.empty()) {
+            if (const std::string problem = driver.SetScreen(screen.empty() ? std::to_string(kDesignWidth) + "x" + std::to_string(kDesignHeight) : screen, insets); !problem.empty()) {
                 std::fprintf(stderr, "picquiz: %s\n", problem.c_str());
                 return 2;
             }

@@ -1,5 +1,6 @@
-// The engine on its own: the clock with tweens and timed sequences, input routing, the scene
-// loader's checks and the screenshot, on a small fixture scene.
+// The engine inside the game, driven as a script drives it: the clock with tweens and timed
+// sequences, input routing, the scene loader's checks and the screenshot, on a small fixture
+// scene. The engine's tests with nothing else linked are in tests/engine.
 #include <gtest/gtest.h>
 
 #include <SDL_image.h>
@@ -95,118 +96,6 @@ TEST(EngineClock, TweenCompletionAndSequenceLandAtTheirMoments) {
     ASSERT_EQ(g->Run("wait 0.2"), "");   // 0.7 s: the last step
     EXPECT_EQ(Fixture(*g)["step"], 3);
     EXPECT_TRUE(g->engine().Idle());
-}
-
-TEST(EngineClock, LaterTweenPrevailsWhileEarlierCompletionStillRuns) {
-    // The later tween wins whether it ends after the earlier one or before it: a shorter
-    // newcomer must not hand the property back to the older tween when it is done.
-    struct Case {
-        double firstSeconds, secondSeconds;
-    };
-    for (const Case c : {Case{0.5, 1.0}, Case{1.0, 0.3}}) {
-        SCOPED_TRACE("first " + std::to_string(c.firstSeconds) + " s, second " + std::to_string(c.secondSeconds) + " s");
-        Node root("");
-        Node& n = root.AddChild(std::make_unique<Node>("N"));
-        Tweens tweens;
-        std::vector<std::string> done;
-        tweens.To(n, TweenProperty::AnchoredX, 100, c.firstSeconds, {.onComplete = [&] { done.push_back("first"); }});
-        tweens.Update(0.1);
-        tweens.To(n, TweenProperty::AnchoredX, -50, c.secondSeconds, {.snap = true, .onComplete = [&] { done.push_back("second"); }});
-        const double end = 0.1 + std::max(c.firstSeconds - 0.1, c.secondSeconds);
-        float last = n.position.x;
-        for (double t = 0.1; t < end + 0.05; t += 0.1) {
-            tweens.Update(0.1);
-            // From its first frame the second owns the value: snapped to units, heading for -50.
-            EXPECT_EQ(n.position.x, std::round(n.position.x)) << "at " << t + 0.1 << " s";
-            EXPECT_LE(n.position.x, last) << "at " << t + 0.1 << " s";
-            last = n.position.x;
-        }
-        // Both completions run, each at its own end.
-        ASSERT_EQ(done.size(), 2u);
-        EXPECT_EQ(done[0], c.firstSeconds - 0.1 < c.secondSeconds ? "first" : "second");
-        EXPECT_EQ(n.position.x, -50);
-    }
-}
-
-TEST(EngineClock, SequencesDueInOneFrameResumeInWakeThenStartOrder) {
-    // A long frame (a stall) makes several waits run out at once; they resume as if the frames
-    // had been short: the earliest wake first, and for equal wakes the one started first.
-    Sequences sequences;
-    std::vector<std::string> log;
-    auto step = [&](std::string name, double wait) -> Routine {
-        co_await sequences.After(wait);
-        log.push_back(name);
-    };
-    sequences.Start(step("a", 0.5));
-    sequences.Start(step("b", 0.5));
-    sequences.Start(step("c", 0.3));
-    sequences.Start(step("d", 0.5));
-    sequences.Update(1.0);
-    EXPECT_EQ(log, (std::vector<std::string>{"c", "a", "b", "d"}));
-    EXPECT_FALSE(sequences.Busy());
-}
-
-TEST(EngineClock, ZeroDurationLandsAtOnceAndCompletesNextFrame) {
-    Node root("");
-    Node& n = root.AddChild(std::make_unique<Node>("N"));
-    n.image = Image{};
-    Tweens tweens;
-    bool done = false;
-    tweens.To(n, TweenProperty::Alpha, 0, 0, {.onComplete = [&] { done = true; }});
-    EXPECT_EQ(n.image->color.a, 0);
-    EXPECT_FALSE(done);
-    tweens.Update(1.0 / 60);
-    EXPECT_TRUE(done);
-}
-
-TEST(EngineClock, HandlesTellWhetherATweenOrRoutineRunsAndStopIt) {
-    Node root("");
-    Node& n = root.AddChild(std::make_unique<Node>("N"));
-    Tweens tweens;
-    bool completed = false;
-    TweenHandle none;
-    EXPECT_FALSE(none.Running());
-    none.Stop();    // names nothing: does nothing
-    TweenHandle slide = tweens.To(n, TweenProperty::AnchoredX, 100, 1.0, {.onComplete = [&] { completed = true; }});
-    TweenHandle fade = tweens.To(n, TweenProperty::Scale, 2, 0.2);
-    tweens.Update(0.5);
-    EXPECT_TRUE(slide.Running());
-    EXPECT_FALSE(fade.Running());   // ended on its own
-    const float stoppedAt = n.position.x;
-    slide.Stop();
-    EXPECT_FALSE(slide.Running());
-    for (int i = 0; i < 10; ++i) tweens.Update(0.1);
-    EXPECT_EQ(n.position.x, stoppedAt);
-    EXPECT_FALSE(completed);
-    EXPECT_FALSE(tweens.Busy());
-
-    // Routines: stopped while waiting, stopped from their own body, and stopped by an earlier
-    // routine due in the same frame.
-    Sequences sequences;
-    std::vector<std::string> log;
-    RoutineHandle self, victim;
-    auto steps = [&](std::string name, double wait, RoutineHandle* stopInside) -> Routine {
-        log.push_back(name + " 1");
-        co_await sequences.After(wait);
-        log.push_back(name + " 2");
-        if (stopInside) stopInside->Stop();
-        co_await sequences.After(wait);
-        log.push_back(name + " 3");
-    };
-    RoutineHandle waiting = sequences.Start(steps("w", 0.5, nullptr));
-    self = sequences.Start(steps("s", 0.5, &self));
-    sequences.Start(steps("k", 0.2, &victim));
-    victim = sequences.Start(steps("v", 0.2, nullptr));
-    EXPECT_TRUE(waiting.Running());
-    waiting.Stop();
-    EXPECT_FALSE(waiting.Running());
-    sequences.Update(0.2);   // k stops v, due in the same frame after it
-    sequences.Update(0.5);   // s stops itself
-    sequences.Update(2.0);
-    EXPECT_EQ(log, (std::vector<std::string>{"w 1", "s 1", "k 1", "v 1", "k 2", "k 3", "s 2"}));
-    EXPECT_FALSE(self.Running());
-    EXPECT_FALSE(victim.Running());
-    EXPECT_FALSE(sequences.Busy());
 }
 
 TEST(EngineThreads, HooksStepsAndAdNotificationsRunOnTheThreadOfTheFrames) {
@@ -305,30 +194,6 @@ TEST(EngineInput, AReleaseOverAnotherNodeClicksNeither) {
     // Down and up on the same button, even a little apart, is a click.
     ASSERT_EQ(g->Run("drag 560 760 565 765 0.1"), "");
     EXPECT_EQ(Fixture(*g)["touches"], nlohmann::json::array({1}));
-}
-
-TEST(EngineInput, ARotatedButtonIsHitByItsOwnShape) {
-    // A bar 200 wide and 20 high turned upright: it covers x 90..110 and y 0..200 about (100, 100).
-    Node root("");
-    root.width = 720;
-    root.height = 1280;
-    Node& turned = root.AddChild(std::make_unique<Node>("Turned"));
-    turned.button = std::make_unique<Button>();
-    turned.width = 200;
-    turned.height = 20;
-    const Vec2 centre = root.WorldPosition();
-    turned.position = {100 - centre.x, 100 - centre.y};
-    struct Case {
-        float rotation, x, y;
-        bool hit;
-    };
-    for (const Case c : {Case{0, 180, 100, true}, Case{0, 100, 180, false}, Case{90, 100, 180, true}, Case{90, 180, 100, false},
-                         Case{-90, 100, 20, true}, Case{45, 150, 150, true}, Case{45, 150, 50, false}}) {
-        SCOPED_TRACE("rotation " + std::to_string(c.rotation) + " at (" + std::to_string(c.x) + ", " + std::to_string(c.y) + ")");
-        turned.rotation = c.rotation;
-        Input input(root);
-        EXPECT_EQ(input.HitTest({c.x, c.y}), c.hit ? &turned : nullptr);
-    }
 }
 
 TEST(EngineScene, BadSceneFilesNameTheProblem) {

@@ -10,8 +10,8 @@
 #include <string>
 #include <vector>
 
-#include "core/png_file.h"
-#include "core/renderer.h"
+#include "render/png_file.h"
+#include "render/renderer.h"
 #include "support/test_support.h"
 
 namespace {

@@ -7,9 +7,9 @@
 #include <fstream>
 #include <memory>
 
-#include "core/png_file.h"
-#include "core/renderer.h"
-#include "core/sprite_prefetch.h"
+#include "render/png_file.h"
+#include "render/renderer.h"
+#include "render/sprite_prefetch.h"
 #include "support/test_support.h"
 
 namespace {

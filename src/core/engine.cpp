@@ -4,10 +4,12 @@
 #include <algorithm>
 #include <limits>
 
+#include "core/layout.h"
+
 Engine::Engine(SettingsStore& store, Platform platform, TextAssets assets, nlohmann::json config)
     : root_(""), store_(store), platform_(platform), assets_(std::move(assets)), config_(std::move(config)), input_(root_) {
-    root_.width = 720;
-    root_.height = 1280;
+    root_.width = kDesignWidth;
+    root_.height = kDesignHeight;
     // The transition guard decides which taps a closing window refuses.
     input_.SetRefusal([this](const Node& n) { return changes_.Closing(n); });
 }

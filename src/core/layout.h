@@ -6,11 +6,15 @@
 
 #include "core/node.h"
 
+// The design canvas: the portrait screen, in units, that the scene is made for and that every
+// other size of screen is fitted from.
+inline constexpr int kDesignWidth = 720, kDesignHeight = 1280;
+
 // A screen in its own pixels, from the top left, with the margins that a notch, rounded corners
 // or a browser's bars make unsafe. `ratio` is the pixels to one CSS pixel (the device pixel
 // ratio); the layout does not need it, the tests of finger sizes do.
 struct DeviceScreen {
-    int width = 720, height = 1280;
+    int width = kDesignWidth, height = kDesignHeight;
     float ratio = 1;
     Insets insets;   // in pixels
     bool operator==(const DeviceScreen&) const = default;
@@ -20,16 +24,14 @@ struct DeviceScreen {
 struct Viewport {
     float scale = 1;                    // output pixels per canvas unit
     float left = 0, top = 0;            // the canvas's top left corner
-    int outputWidth = 720, outputHeight = 1280;
-    float canvasWidth = 720, canvasHeight = 1280;   // in units
+    int outputWidth = kDesignWidth, outputHeight = kDesignHeight;
+    float canvasWidth = kDesignWidth, canvasHeight = kDesignHeight;   // in units
     bool column = false;                // the canvas is narrower than the output: a portrait column
 
     float ToPixelX(float x) const { return left + x * scale; }                          // canvas units to output pixels
     float ToPixelY(float y) const { return top + (canvasHeight - y) * scale; }          // (y up to y down)
     Vec2 FromPixels(float px, float py) const { return {(px - left) / scale, canvasHeight - (py - top) / scale}; }
 };
-
-inline constexpr float kDesignWidth = 720, kDesignHeight = 1280;
 
 // Where the canvas lands on a screen of that size, and the canvas's size in units.
 Viewport FitScreen(const DeviceScreen& screen);

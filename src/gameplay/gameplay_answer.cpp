@@ -6,6 +6,7 @@
 #include "core/button.h"
 #include "core/engine.h"
 #include "gameplay/board_colors.h"
+#include "gameplay/catalogue.h"
 #include "gameplay/gameplay_controller.h"
 #include "gameplay/level_configuration.h"
 #include "menus/decor_controller.h"
@@ -134,11 +135,11 @@ void Gameplay_Controller::CompleteAnswer() {
         TintHint(hint3, false);
         TintHint(hint1, false);
         TintHint(hint2, false);
-        packDone = pack.completeCount == 4;
+        packDone = pack.completeCount == kLevelsPerPack;
         if (packDone) {
             lastPackNumb = p + 1;
             store.SetInt("lastPackNumb", lastPackNumb);
-            for (int next = 0; next < 4; ++next) store.SetInt("Unlock" + std::to_string(p + 1) + " " + std::to_string(next), 1);
+            for (int next = 0; next < kLevelsPerPack; ++next) store.SetInt("Unlock" + std::to_string(p + 1) + " " + std::to_string(next), 1);
         }
     });
     engine->StartRoutine(Delay1(packDone ? 2 : 1));

@@ -8,6 +8,7 @@
 #include "core/button.h"
 #include "core/engine.h"
 #include "core/input.h"
+#include "gameplay/catalogue.h"
 #include "gameplay/level_configuration.h"
 #include "menus/decor_controller.h"
 #include "popups/popups_controller.h"
@@ -15,7 +16,6 @@
 
 namespace {
 
-constexpr int kLevelsPerPack = 4;   // the grid index and the moves both count four per pack
 constexpr int kGridRow = 237;       // content height of one pack's row of cards
 
 std::string PackKey(const char* name, int pack) { return name + std::to_string(pack); }

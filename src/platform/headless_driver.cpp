@@ -13,8 +13,8 @@
 #include <sstream>
 
 #include "core/button.h"
-#include "core/png_file.h"
-#include "core/renderer.h"
+#include "render/png_file.h"
+#include "render/renderer.h"
 
 namespace {
 

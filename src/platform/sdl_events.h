@@ -7,7 +7,7 @@
 #include <string>
 
 #include "core/engine.h"
-#include "core/renderer.h"
+#include "render/renderer.h"
 
 // The scene laid out for the renderer's output: again whenever the output's size or its unsafe
 // margins change (a resized window, a phone turned), and not otherwise.

@@ -29,12 +29,12 @@
 #include <nlohmann/json.hpp>
 
 #include "core/input.h"
-#include "core/renderer.h"
 #include "gameplay/gameplay_controller.h"
 #include "platform/desktop_platform.h"
 #include "platform/sdl_events.h"
 #include "platform/web_loop.h"
 #include "platform/web_platform.h"
+#include "render/renderer.h"
 
 namespace {
 

@@ -23,10 +23,11 @@
 #include <string>
 #include <thread>
 
-#include "core/renderer.h"
-#include "core/sprite_prefetch.h"
+#include "core/layout.h"
 #include "platform/desktop_platform.h"
 #include "platform/sdl_events.h"
+#include "render/renderer.h"
+#include "render/sprite_prefetch.h"
 
 namespace {
 
@@ -181,8 +182,8 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
 
     SDL_DisplayMode mode;
     int height = 900;
-    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) height = std::clamp(mode.h - 120, 480, 1280);
-    int width = height * 9 / 16;
+    if (SDL_GetDesktopDisplayMode(0, &mode) == 0) height = std::clamp(mode.h - 120, 480, kDesignHeight);
+    int width = height * kDesignWidth / kDesignHeight;
     if (windowOptions.width > 0 && windowOptions.height > 0) {
         width = windowOptions.width;
         height = windowOptions.height;

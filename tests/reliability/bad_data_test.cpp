@@ -17,10 +17,10 @@
 #include <iostream>
 
 #include "gameplay/gameplay_controller.h"
-#include "core/png_file.h"
 #include "platform/desktop_platform.h"
 #include "reliability/monkey.h"
 #include "reliability/run_binary.h"
+#include "render/png_file.h"
 #include "support/test_support.h"
 
 namespace fs = std::filesystem;

@@ -7,8 +7,8 @@
 #include <cmath>
 #include <stdexcept>
 
-#include "core/png_file.h"
-#include "core/renderer.h"
+#include "render/png_file.h"
+#include "render/renderer.h"
 
 namespace {
 

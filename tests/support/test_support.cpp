@@ -8,17 +8,6 @@
 
 namespace fs = std::filesystem;
 
-TempDir::TempDir() {
-    std::string templ = (fs::temp_directory_path() / "picquiz-test-XXXXXX").string();
-    char* made = mkdtemp(templ.data());
-    path_ = made ? made : templ;
-}
-
-TempDir::~TempDir() {
-    std::error_code ec;
-    fs::remove_all(path_, ec);
-}
-
 std::string SourceDir() { return PICQUIZ_SOURCE_DIR; }
 std::string AssetsDir() { return PICQUIZ_ASSETS_DIR; }
 std::string Fixture(const std::string& name) { return SourceDir() + "/tests/fixtures/" + name; }

@@ -13,18 +13,7 @@
 #include "core/scripted_platform.h"
 #include "game.h"
 #include "platform/headless_driver.h"
-
-// A folder that exists for the life of the object.
-class TempDir {
-public:
-    TempDir();
-    ~TempDir();
-    const std::string& Path() const { return path_; }
-    std::string File(const std::string& name) const { return path_ + "/" + name; }
-
-private:
-    std::string path_;
-};
+#include "support/temp_dir.h"
 
 std::string SourceDir();                        // the project's source folder
 std::string AssetsDir();                        // the built assets folder

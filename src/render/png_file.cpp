@@ -1,5 +1,5 @@
 // PNG reading and writing with libpng's simplified interface.
-#include "core/png_file.h"
+#include "render/png_file.h"
 
 #include <SDL.h>
 #include <png.h>

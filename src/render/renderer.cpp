@@ -1,5 +1,5 @@
 // Scene drawing on SDL2, libpng and SDL2_ttf.
-#include "core/renderer.h"
+#include "render/renderer.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
@@ -8,7 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
-#include "core/png_file.h"
+#include "render/png_file.h"
 
 namespace {
 

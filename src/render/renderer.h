@@ -12,8 +12,8 @@
 
 #include "core/layout.h"
 #include "core/node.h"
-#include "core/sprite_cache.h"
-#include "core/sprite_prefetch.h"
+#include "render/sprite_cache.h"
+#include "render/sprite_prefetch.h"
 
 struct SDL_Renderer;
 struct SDL_Surface;

@@ -1,5 +1,5 @@
 // Decoding the first frame's sprites on several threads.
-#include "core/sprite_prefetch.h"
+#include "render/sprite_prefetch.h"
 
 #include <SDL.h>
 
@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "core/node.h"
-#include "core/png_file.h"
+#include "render/png_file.h"
 
 namespace {
 

@@ -10,7 +10,7 @@
 #include <fstream>
 
 #include "core/settings_store.h"
-#include "support/test_support.h"
+#include "support/temp_dir.h"
 
 namespace fs = std::filesystem;
 

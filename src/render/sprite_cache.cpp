@@ -1,5 +1,5 @@
 // The renderer's sprites, kept within a budget of bytes.
-#include "core/sprite_cache.h"
+#include "render/sprite_cache.h"
 
 #include <SDL.h>
 
@@ -8,8 +8,8 @@
 #include <system_error>
 #include <cstdio>
 
-#include "core/png_file.h"
-#include "core/sprite_prefetch.h"
+#include "render/png_file.h"
+#include "render/sprite_prefetch.h"
 
 bool LoadedSprite::Flat(const std::vector<unsigned char>& same, int from, int to) const {
     if (from < 0 || to - 1 > static_cast<int>(same.size()) || to - from < 2) return false;
