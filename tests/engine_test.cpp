@@ -17,49 +17,13 @@
 #include "core/input.h"
 #include "core/sequences.h"
 #include "core/tweens.h"
+#include "fixtures/engine/fixture_controller.h"
 #include "game.h"
 #include "gameplay/gameplay_controller.h"
 #include "platform/headless_driver.h"
 #include "support/test_support.h"
 
 namespace {
-
-// A controller that exercises the engine: a tween with a completion, a two-step sequence, and
-// a record of clicks and of the touches seen at each click.
-class Fixture_Controller : public Controller {
-public:
-    Node* target = nullptr;
-    std::vector<Node*> items;
-    bool completed = false;
-    int step = 0;
-    std::vector<int> clicks;
-    std::vector<int> touches;
-
-    const char* ClassName() const override { return "Fixture_Controller"; }
-    void Reflect(Fields& f) override {
-        f.Field("target", target);
-        f.Field("items", items);
-        f.State("completed", completed);
-        f.State("step", step);
-        f.State("clicks", clicks);
-        f.State("touches", touches);
-    }
-    void Bind(Methods& m) override {
-        m.Add("Begin", [this] {
-            engine->Tween(*target, TweenProperty::Scale, 2, 0.5, {.onComplete = [this] { completed = true; }});
-            engine->StartRoutine(Steps());
-        });
-        m.AddInt("Count", [this](int n) { clicks.push_back(n); });
-        m.Add("Touches", [this] { touches.push_back(engine->Pointer().TouchCount()); });
-    }
-    Routine Steps() {
-        step = 1;
-        co_await engine->Wait(0.3);
-        step = 2;
-        co_await engine->Wait(0.4);
-        step = 3;
-    }
-};
 
 std::unique_ptr<TestGame> StartFixture(const std::string& scene = Fixture("engine/scene.json"), const std::string& store = ":memory:") {
     GameOptions options;

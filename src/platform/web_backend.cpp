@@ -1,9 +1,10 @@
 // The browser page and its loop.
 //
 // The loop (platform/web_loop) runs a frame on the browser's animation frame only while the game
-// needs one. Each frame: handle every waiting event (pointer, touch, keys, canvas size), advance
-// the clock by the time that passed, and draw only if something changed or moves: the canvas
-// keeps its last picture otherwise. Then it says when the next frame is due: at once while
+// needs one. Each frame is the one the window runs too (platform/sdl_frame.h): every waiting
+// event handled (pointer, touch, keys, canvas size), the clock moved by the time that passed, and
+// a drawing only if something changed or moves: the canvas keeps its last picture otherwise.
+// Then the page says when the next frame is due: at once while
 // something moves, at the next timed step, or not until input comes, so a page at rest runs
 // nothing at all.
 // The canvas fills the page in the device's own pixels, and the scene is laid out for it, clear
@@ -32,6 +33,7 @@
 #include "gameplay/gameplay_controller.h"
 #include "platform/desktop_platform.h"
 #include "platform/sdl_events.h"
+#include "platform/sdl_frame.h"
 #include "platform/web_loop.h"
 #include "platform/web_platform.h"
 #include "render/renderer.h"
@@ -61,6 +63,7 @@ struct WebPage {
     std::unique_ptr<Game> game;
     std::unique_ptr<Renderer> renderer;
     OutputLayout layout;
+    std::unique_ptr<SdlOutput> output;    // the frame's game, renderer and canvas, once started
     double lastMs = 0;
     int sleptMs = 0;              // what the last frame asked: 0 the next frame, -1 sleep, or ms
     bool dirty = true;
@@ -124,6 +127,7 @@ bool StartGame(WebPage& p) {
     // aside) before the hook was in place.
     save_folder::Sync();
     p.renderer = std::make_unique<Renderer>(p.target, p.options.assets, kFontDir);
+    p.output = std::make_unique<SdlOutput>(SdlOutput{p.game->engine(), *p.renderer, p.layout, p.window, p.target, PageInsets});
     p.lastMs = emscripten_get_now();
     p.dirty = true;
     JsStarted();
@@ -145,42 +149,30 @@ int Frame(void* arg) {
     const double now = emscripten_get_now();
     const double elapsed = std::max(0.0, (now - p.lastMs) / 1000.0);
     p.lastMs = now;
-    bool worked = false;
-    double dt = std::min(elapsed, kMaxStep);
+    FrameTime time;
     if (p.sleptMs != 0) {
         // After a sleep the clock catches up first: the time passed while nothing ran, and a tap
         // that woke the page starts its tweens from now, not a sleep's length into them. A timed
         // step that woke it is due by now. (A stall of a moving game, a tab in the background,
         // stays capped so that the game does not jump.)
-        engine.Tick(p.sleptMs > 0 ? std::min(elapsed, kMaxStep + p.sleptMs / 1000.0) : elapsed);
-        worked = engine.Worked();
-        dt = 0;
+        time.before = p.sleptMs > 0 ? std::min(elapsed, kMaxStep + p.sleptMs / 1000.0) : elapsed;
+    } else {
+        time.after = std::min(elapsed, kMaxStep);
     }
-    const Viewport v = p.layout.Fit(engine.Root(), p.target, PageInsets());
-    SDL_Event e;
-    while (SDL_PollEvent(&e)) {
-        p.dirty = true;
+    const bool drawn = RunFrame(*p.output, time, p.dirty, [&p](const SDL_Event& e) {
         const bool gesture = e.type == SDL_MOUSEBUTTONDOWN || e.type == SDL_FINGERDOWN || e.type == SDL_KEYDOWN;
         if (gesture && !p.audioOpen) {
             // Before the event is handled, so that the sound of this very tap plays.
             p.audio->Open();
             p.audioOpen = true;
         }
-        DeliverEvent(engine, p.window, v, e);
-    }
-    if (dt > 0) {
-        engine.Tick(dt);
-        worked = engine.Worked();
-    }
-    if (p.dirty || worked) {
-        p.renderer->Draw(engine.Root(), p.layout.Fit(engine.Root(), p.target, PageInsets()));
-        SDL_RenderPresent(p.target);
-        p.dirty = false;
-        if (p.firstFrameMs == 0) p.firstFrameMs = emscripten_get_now();
-    }
+        return true;
+    });
+    if (drawn && p.firstFrameMs == 0) p.firstFrameMs = emscripten_get_now();
     if (p.app.QuitRequested()) {
         // Ending the game on a phone closes it; in a tab the nearest thing is a fresh start,
         // after the store's last write has reached IndexedDB.
+        p.output.reset();
         p.renderer.reset();
         p.game.reset();
         save_folder::RestartWhenSynced();

@@ -1,9 +1,10 @@
 // The desktop window and its loop.
 //
-// Each pass of the loop: advance the clock to the present (capped, so a stall does not jump the
-// game), then handle every waiting event (pointer, keys, window), draw if anything changed or
-// moves, and otherwise sleep in the event wait until the next timed step is due. The clock runs
-// before the events, so that a tap's movement starts in the frame drawn for it, not a sleep later.
+// Each pass of the loop runs the frame that the page runs too (platform/sdl_frame.h): the clock
+// moved to the present (capped, so a stall does not jump the game), every waiting event handled,
+// and a drawing if anything changed or moves; otherwise the loop sleeps in the event wait until
+// the next timed step is due. The clock moves before the events, so that a tap's movement starts
+// in the frame drawn for it, not a sleep later.
 #include "platform/window_backend.h"
 
 #include <SDL.h>
@@ -26,6 +27,7 @@
 #include "core/layout.h"
 #include "platform/desktop_platform.h"
 #include "platform/sdl_events.h"
+#include "platform/sdl_frame.h"
 #include "render/renderer.h"
 #include "render/sprite_prefetch.h"
 
@@ -87,20 +89,6 @@ double RefreshInterval(SDL_Window* window) {
     SDL_DisplayMode mode;
     const int hz = SDL_GetWindowDisplayMode(window, &mode) == 0 && mode.refresh_rate > 0 ? mode.refresh_rate : 0;
     return 1.0 / (hz > 0 ? hz : kDefaultRefresh);
-}
-
-// Moves the game clock on by the time that passed. A timed step that falls due inside that time
-// runs in a second tick of its own, so that a movement it starts (the slide to the next level,
-// the move back to the grid) is advanced only by the time since it was due: otherwise the whole
-// sleep before the step would be handed to the new tween, which would end in its first frame.
-void Advance(Engine& engine, double dt) {
-    const double toWake = engine.NextWake() - engine.Now();
-    constexpr double kBeforeWake = 1e-4;
-    if (std::isfinite(toWake) && toWake > kBeforeWake && toWake < dt) {
-        engine.Tick(toWake - kBeforeWake);
-        dt -= toWake - kBeforeWake;
-    }
-    engine.Tick(dt);
 }
 
 // Whether an event can change what the game shows: a mouse moving with no button held cannot.
@@ -224,6 +212,7 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
     renderer->Adopt(std::move(prepared.sprites));
     bool devicesOpen = false;
     OutputLayout layout;
+    SdlOutput output{engine, *renderer, layout, window, target, {}};
 
     Uint64 last = SDL_GetPerformanceCounter();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
@@ -231,7 +220,6 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
     unsigned long frames = 0;
     Uint64 lastFrame = last;
     while (!app.QuitRequested() && !quitSignalled) {
-        SDL_Event e;
         const bool moving = !engine.Idle();
         bool slept = false;
         if (!moving && !dirty) {
@@ -258,23 +246,16 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
         // would resume a tenth of a second of game time per wake, seconds late.
         const double elapsed = (now - last) / freq;
         last = now;
-        Advance(engine, slept ? std::min(elapsed, kLongestSleepMs / 1000.0 + kMaxStep) : std::min(kMaxStep, elapsed));
+        const FrameTime time{.before = slept ? std::min(elapsed, kLongestSleepMs / 1000.0 + kMaxStep) : std::min(kMaxStep, elapsed)};
+        const bool drawn = RunFrame(output, time, dirty, [&](const SDL_Event& e) {
+            if (e.type == SDL_QUIT) app.Quit();
+            return Changes(e);
+        });
         audio.Rest(engine.Now());
-        const Viewport v = layout.Fit(engine.Root(), target);
-        while (SDL_PollEvent(&e)) {
-            if (Changes(e)) dirty = true;
-            switch (e.type) {
-                case SDL_QUIT: app.Quit(); break;
-                default: DeliverEvent(engine, window, v, e); break;
-            }
-        }
-        if (dirty || engine.Worked()) {
-            lastFrame = SDL_GetPerformanceCounter();
-            renderer->Draw(engine.Root(), layout.Fit(engine.Root(), target));
-            SDL_RenderPresent(target);
+        if (drawn) {
+            lastFrame = output.drawStart;
             // The frame's own work: its events (a tap's handler), the update, the drawing and the present.
             const double workMs = (SDL_GetPerformanceCounter() - passStart) * 1000.0 / freq;
-            dirty = false;
             if (!devicesOpen) {
                 // After the first frame, not before it: the player sees the game while the
                 // sound server answers.

@@ -15,40 +15,9 @@
 #include "core/sequences.h"
 #include "core/settings_store.h"
 #include "core/tweens.h"
+#include "fixtures/engine/fixture_controller.h"
 
 namespace {
-
-// A controller whose one handler starts a tween with a completion and a three-step sequence.
-class Fixture_Controller : public Controller {
-public:
-    Node* target = nullptr;
-    std::vector<Node*> items;
-    bool completed = false;
-    int step = 0;
-
-    const char* ClassName() const override { return "Fixture_Controller"; }
-    void Reflect(Fields& f) override {
-        f.Field("target", target);
-        f.Field("items", items);
-        f.State("completed", completed);
-        f.State("step", step);
-    }
-    void Bind(Methods& m) override {
-        m.Add("Begin", [this] {
-            engine->Tween(*target, TweenProperty::Scale, 2, 0.5, {.onComplete = [this] { completed = true; }});
-            engine->StartRoutine(Steps());
-        });
-        m.AddInt("Count", [](int) {});
-        m.Add("Touches", [] {});
-    }
-    Routine Steps() {
-        step = 1;
-        co_await engine->Wait(0.3);
-        step = 2;
-        co_await engine->Wait(0.4);
-        step = 3;
-    }
-};
 
 // The engine on the fixture scene, with a store in memory and the scripted device.
 struct EngineAlone {

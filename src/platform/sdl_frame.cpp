@@ -1,0 +1,41 @@
+// The frame that the window and the page share.
+#include "platform/sdl_frame.h"
+
+#include <cmath>
+
+void Advance(Engine& engine, double dt) {
+    const double toWake = engine.NextWake() - engine.Now();
+    constexpr double kBeforeWake = 1e-4;
+    if (std::isfinite(toWake) && toWake > kBeforeWake && toWake < dt) {
+        engine.Tick(toWake - kBeforeWake);
+        dt -= toWake - kBeforeWake;
+    }
+    engine.Tick(dt);
+}
+
+bool RunFrame(SdlOutput& out, FrameTime time, bool& dirty, const std::function<bool(const SDL_Event&)>& onEvent) {
+    Engine& engine = out.engine;
+    auto unsafe = [&out] { return out.unsafe ? out.unsafe() : Insets{}; };
+    bool worked = false;
+    if (time.before > 0) {
+        Advance(engine, time.before);
+        worked = engine.Worked();
+    }
+    // The events land where the scene stands now; a resize among them is laid out for the drawing.
+    const Viewport v = out.layout.Fit(engine.Root(), out.target, unsafe());
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
+        if (onEvent(e)) dirty = true;
+        DeliverEvent(engine, out.window, v, e);
+    }
+    if (time.after > 0) {
+        Advance(engine, time.after);
+        worked = engine.Worked();
+    }
+    if (!dirty && !worked) return false;
+    out.drawStart = SDL_GetPerformanceCounter();
+    out.renderer.Draw(engine.Root(), out.layout.Fit(engine.Root(), out.target, unsafe()));
+    SDL_RenderPresent(out.target);
+    dirty = false;
+    return true;
+}
