@@ -120,6 +120,7 @@ int run(int argc, char** argv) {
         const nlohmann::json style = art::readJson(a.need("style", PICQUIZ_ART_STYLE));
         const nlohmann::json icons = art::readJson(a.need("icons", PICQUIZ_ART_ICONS));
         const nlohmann::json catalogue = art::readJson(a.need("catalogue"));
+        if (a.options.count("densities") && a.get("densities").empty()) throw std::runtime_error("--densities needs a list, such as 1,2");
         const std::vector<float> densities = art::densitiesOf(style, a.get("densities"));
         art::Fonts fonts(fontsFrom(a));
         const auto drawAll = [&](art::SpriteSet& set, float d) {

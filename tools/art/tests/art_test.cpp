@@ -240,6 +240,38 @@ TEST_F(ArtPipeline, EverySpriteComesAtEveryDensityAtItsSize) {
     EXPECT_FALSE(fs::exists(out / "sprites" / "keys" / "A@3x.png"));
 }
 
+// `--densities` draws the densities it names instead of the style's, and a later build that draws
+// fewer takes the larger files away; a list without the design's own size, or with a value that
+// is not a density, stops the tool naming it and writes nothing.
+TEST_F(ArtPipeline, TheDensitiesAskedForAreTheOnesWritten) {
+    ASSERT_EQ(build.rc, 0) << build.output;
+    const fs::path again = root / "again";
+    fs::copy(out, again, fs::copy_options::recursive);
+    ASSERT_TRUE(fs::exists(again / "sprites" / "keys" / "A@2x.png"));
+    const std::string args = "build --out '" + again.string() + "' --catalogue '" + (root / "levels.json").string() +
+                             "' --style '" PICQUIZ_ART_STYLE "' --icons '" PICQUIZ_ART_ICONS "'";
+    ToolRun r = runTool(args + " --densities 1");
+    ASSERT_EQ(r.rc, 0) << r.output;
+    EXPECT_EQ(densities(again / "sprites"), std::vector<double>{1});
+    int variants = 0, files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(again / "sprites")) {
+        if (e.path().extension() != ".png") continue;
+        ++files;
+        variants += e.path().filename().string().find('@') != std::string::npos;
+    }
+    EXPECT_EQ(variants, 0);
+    EXPECT_EQ(files, static_cast<int>(expectedSprites().size()) + 3);
+    for (const char* bad : {"2", "1,0.5", "1,abc", "1,5", ""}) {
+        const fs::path none = root / "none";
+        fs::remove_all(none);
+        ToolRun b = runTool("build --out '" + none.string() + "' --catalogue '" + (root / "levels.json").string() +
+                            "' --style '" PICQUIZ_ART_STYLE "' --icons '" PICQUIZ_ART_ICONS "' --densities '" + bad + "'");
+        EXPECT_NE(b.rc, 0) << "--densities '" << bad << "'";
+        EXPECT_NE(b.output.find("densities"), std::string::npos) << b.output;
+        EXPECT_FALSE(fs::exists(none / "sprites")) << "--densities '" << bad << "'";
+    }
+}
+
 // A larger variant is the same drawing, drawn again at its size: shrunk back by an area filter it
 // is the design's picture, and its edges are a pixel wide in its own pixels, not the design's
 // pixels enlarged (which would make every edge pixel of the design four partly covered ones).
