@@ -124,30 +124,22 @@ TEST(SpriteDensity, TheVariantReadIsTheSmallestThatIsNotEnlarged) {
 // whose pixels do not likewise; each is said once, naming its file. Without the list of
 // densities, only the design's own files are read.
 TEST(SpriteDensity, AMissingOrDamagedVariantFallsBackNamingTheFile) {
-    {
+    for (const bool missing : {true, false}) {
+        SCOPED_TRACE(missing ? "missing" : "damaged");
         DensityAssets assets;
-        std::filesystem::remove(assets.File("t/face@3x"));
-        DensityStage stage(assets.Root(), 3, "t/face", 40);
-        ASSERT_TRUE(stage.Ready());
-        testing::internal::CaptureStderr();
-        stage.Draw();
-        stage.Draw();
-        const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(stage.Drawn().Sprites().Holds("t/face@2x"));
-        EXPECT_EQ(stage.Pixel(150, 150), 0xFF00FF00u);
-        EXPECT_NE(said.find(assets.File("t/face@3x")), std::string::npos) << said;
-        EXPECT_EQ(said.find(assets.File("t/face@3x")), said.rfind(assets.File("t/face@3x"))) << "said more than once: " << said;
-    }
-    {
-        DensityAssets assets;
-        // The header of a good file, the rest cut away: it is found, but does not decode.
-        std::string bytes;
-        {
-            std::ifstream in(assets.File("t/face@3x"), std::ios::binary);
-            bytes.assign(std::istreambuf_iterator<char>(in), {});
+        const std::string file = assets.File("t/face@3x");
+        if (missing) {
+            std::filesystem::remove(file);
+        } else {
+            // The header of a good file, the rest cut away: it is found, but does not decode.
+            std::string bytes;
+            {
+                std::ifstream in(file, std::ios::binary);
+                bytes.assign(std::istreambuf_iterator<char>(in), {});
+            }
+            ASSERT_GT(bytes.size(), 60u);
+            std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes.substr(0, 40);
         }
-        ASSERT_GT(bytes.size(), 60u);
-        std::ofstream(assets.File("t/face@3x"), std::ios::binary | std::ios::trunc) << bytes.substr(0, 40);
         DensityStage stage(assets.Root(), 3, "t/face", 40);
         ASSERT_TRUE(stage.Ready());
         testing::internal::CaptureStderr();
@@ -157,7 +149,8 @@ TEST(SpriteDensity, AMissingOrDamagedVariantFallsBackNamingTheFile) {
         EXPECT_TRUE(stage.Drawn().Sprites().Holds("t/face@2x"));
         EXPECT_FALSE(stage.Drawn().Sprites().Holds("t/face@3x"));
         EXPECT_EQ(stage.Pixel(150, 150), 0xFF00FF00u);
-        EXPECT_NE(said.find(assets.File("t/face@3x")), std::string::npos) << said;
+        EXPECT_NE(said.find(file), std::string::npos) << said;
+        EXPECT_EQ(said.find(file), said.rfind(file)) << "said more than once: " << said;
     }
     {
         DensityAssets assets;
