@@ -174,6 +174,22 @@ TEST(SpriteDensity, AMissingOrDamagedVariantFallsBackNamingTheFile) {
     }
 }
 
+// A folder that the list gives fewer densities (the level pictures) is read from those alone,
+// with nothing said of the variants it does not have.
+TEST(SpriteDensity, AFolderOfFewerDensitiesIsReadFromThoseAlone) {
+    DensityAssets assets;
+    std::ofstream(assets.Root() + "/sprites/densities.json", std::ios::trunc) << R"({"densities": [1, 2, 3], "folders": {"t": [1, 2]}})";
+    std::filesystem::remove(assets.File("t/face@3x"));
+    DensityStage stage(assets.Root(), 3, "t/face", 40);
+    ASSERT_TRUE(stage.Ready());
+    testing::internal::CaptureStderr();
+    stage.Draw();
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_TRUE(stage.Drawn().Sprites().Holds("t/face@2x"));
+    EXPECT_EQ(said, "");
+    EXPECT_EQ(stage.Drawn().Sprites().Budget(), SpriteCache::kDefaultBudget * 9) << "the screen's density is the list's, not the folder's";
+}
+
 // A 9-slice sprite drawn 48 units square with its border of 4 units: at each screen density the
 // red border is 4 units of output pixels wide, whichever variant it is cut from.
 TEST(SpriteDensity, ASlicedSpritesBorderKeepsItsSizeAtEveryDensity) {
@@ -210,9 +226,10 @@ TEST(SpriteDensity, TheBudgetGrowsWithTheSquareOfTheDensity) {
     }
 }
 
-// The game's own sprites on a 1440 × 3200 phone (two pixels a unit): every picture, letter and
-// icon is read from a file at least as large as it is drawn, and the level's picture from the
-// variant drawn for that density; on 720 × 1280, from the design's own files.
+// The game's own sprites on a 1440 × 3200 phone (two pixels a unit): every letter, icon and shape
+// is read from a file at least as large as it is drawn; the level's picture, drawn at the design's
+// density only (its emoji are no sharper), from that file without a word. On 720 × 1280 every
+// sprite is read from the design's own files.
 TEST(SpriteDensity, TheGamesSpritesAreReadAtTheScreensDensity) {
     for (const DeviceScreen screen : {DeviceScreen{1440, 3200, 4, {}}, DeviceScreen{720, 1280, 2, {}}}) {
         SCOPED_TRACE(std::to_string(screen.width) + "x" + std::to_string(screen.height));
@@ -226,7 +243,9 @@ TEST(SpriteDensity, TheGamesSpritesAreReadAtTheScreensDensity) {
         ASSERT_TRUE(target);
         {
             Renderer renderer(target, AssetsDir(), "/usr/share/fonts/truetype/dejavu");
+            testing::internal::CaptureStderr();
             renderer.Draw(g->engine().Root(), v);
+            const std::string said = testing::internal::GetCapturedStderr();
             int pictures = 0, checked = 0;
             std::vector<const Node*> stack{&g->engine().Root()};
             while (!stack.empty()) {
@@ -241,17 +260,26 @@ TEST(SpriteDensity, TheGamesSpritesAreReadAtTheScreensDensity) {
                     const LoadedSprite* s = renderer.Sprites().Find(key);
                     if (!s || !s->texture) continue;
                     ++checked;
-                    EXPECT_GE(s->w * 1.01f, drawn) << key << " is enlarged";
+                    if (screen.width == 720) {
+                        EXPECT_EQ(key, name);
+                    }
                     if (name.rfind("pictures/", 0) == 0) {
                         ++pictures;
-                        EXPECT_EQ(key, screen.width == 1440 ? name + "@2x" : name) << "drawn at " << drawn;
-                        EXPECT_EQ(s->w, static_cast<int>(std::lround(drawn))) << key;
+                        EXPECT_EQ(key, name);
+                        EXPECT_EQ(s->w, 420);
+                    } else {
+                        EXPECT_GE(s->w * 1.01f, drawn) << key << " is enlarged";
+                        if (screen.width == 1440 && drawn > 1.5f * s->w / s->density) {
+                            EXPECT_NE(key, name) << "drawn at " << drawn;
+                        }
                     }
                     break;
                 }
             }
             EXPECT_GE(pictures, 1);
             EXPECT_GT(checked, 20);
+            for (const char* variant : {"@1.5x", "@2x"})
+                EXPECT_EQ(said.find(variant), std::string::npos) << "a variant that was never drawn was looked for: " << said;
         }
         SDL_DestroyRenderer(target);
         SDL_FreeSurface(surface);

@@ -116,7 +116,19 @@ const std::vector<float>& SpriteCache::Densities(const std::string& assetsRoot) 
     const std::string file = assetsRoot + "/sprites/densities.json";
     std::FILE* f = std::fopen(file.c_str(), "rb");
     std::vector<float> read;
+    std::map<std::string, std::vector<float>> folders;
     std::string problem;
+    // A list of densities from 1 to 4, or what is wrong with it.
+    const auto list = [&problem](const nlohmann::json& j, std::vector<float>& into) {
+        if (!j.is_array()) problem = "not a list of densities: " + j.dump();
+        for (const auto& d : j.is_array() ? j : nlohmann::json::array()) {
+            if (!d.is_number() || !(d.get<double>() >= 1 && d.get<double>() <= 4)) {
+                problem = "a density is not a number from 1 to 4: " + d.dump();
+                return;
+            }
+            into.push_back(d.get<float>());
+        }
+    };
     if (f) {
         std::string text;
         char chunk[512];
@@ -126,25 +138,36 @@ const std::vector<float>& SpriteCache::Densities(const std::string& assetsRoot) 
         if (j.is_discarded() || !j.is_object() || !j.contains("densities") || !j["densities"].is_array()) {
             problem = "not an object with a list of \"densities\"";
         } else {
-            for (const auto& d : j["densities"]) {
-                if (!d.is_number() || !(d.get<double>() >= 1 && d.get<double>() <= 4)) {
-                    problem = "a density is not a number from 1 to 4: " + d.dump();
-                    break;
-                }
-                read.push_back(d.get<float>());
-            }
+            list(j["densities"], read);
+            // Folders drawn at fewer densities (the level pictures, whose emoji are no sharper).
+            if (j.contains("folders") && j["folders"].is_object())
+                for (const auto& [folder, own] : j["folders"].items()) list(own, folders[folder]);
         }
     }
     // No list: the folder holds the design's size only (an older build, a test's own folder).
     if (!problem.empty()) {
         std::fprintf(stderr, "picquiz: %s: %s; drawing every sprite from its 1x file\n", file.c_str(), problem.c_str());
         read.clear();
+        folders.clear();
     }
-    read.push_back(1);
-    std::sort(read.begin(), read.end());
-    read.erase(std::unique(read.begin(), read.end()), read.end());
+    const auto tidy = [](std::vector<float>& d) {
+        d.push_back(1);
+        std::sort(d.begin(), d.end());
+        d.erase(std::unique(d.begin(), d.end()), d.end());
+    };
+    tidy(read);
+    for (auto& [folder, own] : folders) tidy(own);
     densities_ = std::move(read);
+    folderDensities_ = std::move(folders);
     return densities_;
+}
+
+const std::vector<float>& SpriteCache::DensitiesOf(const std::string& name, const std::string& assetsRoot) {
+    const std::vector<float>& all = Densities(assetsRoot);
+    const auto slash = name.find('/');
+    if (slash == std::string::npos || folderDensities_.empty()) return all;
+    auto it = folderDensities_.find(name.substr(0, slash));
+    return it == folderDensities_.end() ? all : it->second;
 }
 
 float SpriteCache::DensityFor(const std::string& assetsRoot, float scale) {
@@ -158,7 +181,7 @@ const SpriteVariant& SpriteCache::Choose(const std::string& name, const std::str
     auto it = variants_.find(name);
     if (it == variants_.end()) {
         std::vector<SpriteVariant> all;
-        for (float d : Densities(assetsRoot)) all.push_back({VariantName(name, d), d, -1, -1});
+        for (float d : DensitiesOf(name, assetsRoot)) all.push_back({VariantName(name, d), d, -1, -1});
         it = variants_.emplace(name, std::move(all)).first;
     }
     std::vector<SpriteVariant>& all = it->second;

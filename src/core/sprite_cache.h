@@ -6,7 +6,8 @@
 // picture costs four times the memory and the copy four times the pixels, for nothing seen.
 //
 // The build draws each sprite at several pixel densities (`sprites/densities.json` lists them:
-// "keys/A" is the design's size, "keys/A@2x" twice as many pixels each way). A sprite is read from
+// "keys/A" is the design's size, "keys/A@2x" twice as many pixels each way; the level pictures,
+// made from the emoji font's bitmaps, at the design's size only). A sprite is read from
 // the smallest variant that is not enlarged where it is drawn, so a high-density screen shows
 // pixels drawn at its size; a variant that is missing or damaged falls back to a smaller one,
 // with one message naming its file.
@@ -77,6 +78,8 @@ public:
     // The densities the assets' sprites are drawn at, from `sprites/densities.json` under the
     // root (read once; 1 alone when there is none, or with a message when it is damaged).
     const std::vector<float>& Densities(const std::string& assetsRoot);
+    // Those of the sprite `name`: its folder's own list where the file gives one ("folders").
+    const std::vector<float>& DensitiesOf(const std::string& name, const std::string& assetsRoot);
     // The smallest of those densities that is at least `scale` (the largest when none is).
     float DensityFor(const std::string& assetsRoot, float scale);
     // The variant of `name` to read for drawing it at needW × needH output pixels: the smallest
@@ -110,6 +113,7 @@ private:
     std::map<std::string, LoadedSprite> sprites_;
     std::map<std::string, std::vector<SpriteVariant>> variants_;   // by sprite name, densities rising
     std::vector<float> densities_;                                 // empty until read
+    std::map<std::string, std::vector<float>> folderDensities_;    // folders drawn at fewer
     std::set<std::string> reported_;                               // files said to be missing, once each
     struct Ahead {
         std::future<SDL_Surface*> picture;

@@ -18,6 +18,7 @@
 #include <SDL2/SDL_image.h>
 #include <SDL2/SDL_ttf.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -123,11 +124,13 @@ int run(int argc, char** argv) {
         if (a.options.count("densities") && a.get("densities").empty()) throw std::runtime_error("--densities needs a list, such as 1,2");
         const std::vector<float> densities = art::densitiesOf(style, a.get("densities"));
         art::Fonts fonts(fontsFrom(a));
+        const std::vector<float> pictureDensities = art::pictureDensitiesOf(style, densities);
         const auto drawAll = [&](art::SpriteSet& set, float d) {
             art::drawLetters(fonts, style, set, d);
             art::drawShapes(style, set, d);
             art::drawIcons(fonts, style, icons, set, d);
-            art::drawPictures(fonts, style, catalogue, set, d);
+            if (std::find(pictureDensities.begin(), pictureDensities.end(), d) != pictureDensities.end())
+                art::drawPictures(fonts, style, catalogue, set, d);
         };
         // The design's size is drawn whole before anything is written, so a level that cannot
         // be drawn leaves the previous output untouched; the other densities draw the same
@@ -148,7 +151,7 @@ int run(int argc, char** argv) {
             larger.save(out + "/sprites");
             sprites += larger.count();
         }
-        art::saveDensities(out + "/sprites", densities);
+        art::saveDensities(out + "/sprites", densities, {{"pictures", pictureDensities}});
         writeSounds(out + "/sounds");
         const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
         std::printf("art_tool: %zu sprites (%zu densities) and 5 sounds in %s (%.2f s)\n", sprites, densities.size(), out.c_str(), secs);

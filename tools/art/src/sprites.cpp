@@ -264,7 +264,18 @@ std::string variantName(const std::string& name, float density) {
     return density == 1 ? name : name + "@" + densityText(density) + "x";
 }
 
-void saveDensities(const std::string& dir, const std::vector<float>& densities) {
+std::vector<float> pictureDensitiesOf(const json& style, const std::vector<float>& densities) {
+    const json& pictures = style.at("pictures");
+    if (!pictures.contains("densities")) return densities;
+    std::vector<float> out;
+    for (const json& d : pictures.at("densities"))
+        if (std::find(densities.begin(), densities.end(), d.get<float>()) != densities.end()) out.push_back(d.get<float>());
+    if (std::find(out.begin(), out.end(), 1.0f) == out.end()) out.insert(out.begin(), 1.0f);
+    return out;
+}
+
+void saveDensities(const std::string& dir, const std::vector<float>& densities,
+                   const std::vector<std::pair<std::string, std::vector<float>>>& folders) {
     namespace fs = std::filesystem;
     json list = json::array();
     std::vector<std::string> kept;
@@ -286,7 +297,10 @@ void saveDensities(const std::string& dir, const std::vector<float>& densities) 
     for (const fs::path& f : stale) fs::remove(f, ec);
     fs::create_directories(dir);
     std::ofstream out(dir + "/densities.json");
-    out << json{{"densities", list}}.dump() << "\n";
+    json manifest{{"densities", list}};
+    for (const auto& [folder, own] : folders)
+        if (own != densities) manifest["folders"][folder] = own;
+    out << manifest.dump() << "\n";
     if (!out) throw std::runtime_error("cannot write " + dir + "/densities.json");
 }
 

@@ -43,9 +43,14 @@ struct SpriteSet {
 std::vector<float> densitiesOf(const nlohmann::json& style, const std::string& given = "");
 // A sprite's name at a density: "keys/A" at 1, "keys/A@1.5x", "keys/A@2x". The game reads the same.
 std::string variantName(const std::string& name, float density);
-// Writes <dir>/densities.json, the list the game chooses from, and removes the variants of
-// densities no longer drawn.
-void saveDensities(const std::string& dir, const std::vector<float>& densities);
+// The densities of those that the level pictures are drawn at: the style's "pictures"
+// "densities" where it names them (the emoji font's bitmaps are no sharper than the design's
+// size needs), else all of them.
+std::vector<float> pictureDensitiesOf(const nlohmann::json& style, const std::vector<float>& densities);
+// Writes <dir>/densities.json, the list the game chooses from (and, under "folders", the folders
+// drawn at fewer: {"pictures": [1]}), and removes the variants of densities no longer drawn.
+void saveDensities(const std::string& dir, const std::vector<float>& densities,
+                   const std::vector<std::pair<std::string, std::vector<float>>>& folders = {});
 
 // Each draws its sprites at `density` pixels to the design's one: sizes, radii, rims and
 // positions multiplied, every edge anti-aliased at the new size, under the variant's name.

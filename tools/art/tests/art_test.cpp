@@ -183,12 +183,15 @@ protected:
         SDL_Quit();
     }
     static Png sprite(const std::string& name) { return readPng(out / "sprites" / (name + ".png")); }
-    // The densities the build says it drew, from the list the game reads.
-    static std::vector<double> densities(const fs::path& sprites) {
+    // The densities the build says it drew, from the list the game reads: of every sprite, or
+    // of those in `folder` where the list gives that folder its own.
+    static std::vector<double> densities(const fs::path& sprites, const std::string& folder = "") {
         std::ifstream in(sprites / "densities.json");
         std::vector<double> out;
         if (!in) return out;
-        for (const json& d : json::parse(in, nullptr, false).value("densities", json::array())) out.push_back(d.get<double>());
+        const json j = json::parse(in, nullptr, false);
+        const json& list = !folder.empty() && j.contains("folders") && j["folders"].contains(folder) ? j["folders"][folder] : j["densities"];
+        for (const json& d : list) out.push_back(d.get<double>());
         return out;
     }
     // "keys/A" at 1, "keys/A@1.5x", "keys/A@2x": the names the game reads.
@@ -218,25 +221,35 @@ TEST_F(ArtPipeline, EverySpriteTheSceneNamesExistsAtItsSize) {
 }
 
 // Every sprite at every density the list names, at that many times its size (rounded to whole
-// pixels), and no density that the style does not ask for.
+// pixels), and no density that the style does not ask for; the level pictures at those the
+// style gives them, which the list names as their folder's own.
 TEST_F(ArtPipeline, EverySpriteComesAtEveryDensityAtItsSize) {
     ASSERT_EQ(build.rc, 0) << build.output;
     std::ifstream in(PICQUIZ_ART_STYLE);
     const json style = json::parse(in);
-    std::vector<double> asked;
+    std::vector<double> asked, askedPictures;
     for (const json& d : style.value("densities", json::array({1}))) asked.push_back(d.get<double>());
+    for (const json& d : style["pictures"].value("densities", style.value("densities", json::array({1})))) askedPictures.push_back(d.get<double>());
     const std::vector<double> listed = densities(out / "sprites");
     ASSERT_EQ(listed, asked);
+    ASSERT_EQ(densities(out / "sprites", "pictures"), askedPictures);
     ASSERT_GT(listed.size(), 1u) << "the style asks for the design's size only";
-    auto sizes = expectedSprites();
-    sizes["pictures/p0_0"] = sizes["pictures/p1_0"] = {420, 420};
+    std::vector<std::pair<std::string, std::pair<int, int>>> sizes;
     for (double d : listed)
-        for (const auto& [name, size] : sizes) {
-            const Png img = sprite(variant(name, d));
-            ASSERT_GT(img.w, 0) << variant(name, d) << " is missing";
-            EXPECT_EQ(img.w, std::lround(size.first * d)) << variant(name, d);
-            EXPECT_EQ(img.h, std::lround(size.second * d)) << variant(name, d);
+        for (const auto& [name, size] : expectedSprites()) sizes.push_back({variant(name, d), {std::lround(size.first * d), std::lround(size.second * d)}});
+    for (double d : askedPictures)
+        for (const char* name : {"pictures/p0_0", "pictures/p1_0"}) sizes.push_back({variant(name, d), {std::lround(420 * d), std::lround(420 * d)}});
+    for (const auto& [name, size] : sizes) {
+        const Png img = sprite(name);
+        ASSERT_GT(img.w, 0) << name << " is missing";
+        EXPECT_EQ(img.w, size.first) << name;
+        EXPECT_EQ(img.h, size.second) << name;
+    }
+    for (double d : listed) {
+        if (std::find(askedPictures.begin(), askedPictures.end(), d) == askedPictures.end()) {
+            EXPECT_FALSE(fs::exists(out / "sprites" / (variant("pictures/p0_0", d) + ".png"))) << d;
         }
+    }
     EXPECT_FALSE(fs::exists(out / "sprites" / "keys" / "A@3x.png"));
 }
 
@@ -705,7 +718,7 @@ TEST_F(ArtPipeline, NoShippedPictureIsCutAtTheFrame) {
         ++pictures;
         EXPECT_LT(edgeAlpha(p), 8) << e.path().filename() << " is cut at its frame";
     }
-    EXPECT_EQ(pictures, static_cast<int>(packs * 4 * densities(shipped / "sprites").size()));
+    EXPECT_EQ(pictures, static_cast<int>(packs * 4 * densities(shipped / "sprites", "pictures").size()));
 }
 
 // One pixel of the sheet is one point of the phone: a card of the play screen's 456 units on its
