@@ -344,7 +344,7 @@ void Renderer::DrawImage(const Node& n, const Viewport& v) {
         return;
     }
     const bool sliced = im.slice > 0 && !im.sprite.empty() && upright;
-    // Read at the size it shows at rest, or larger while a tween enlarges it: a popup growing
+    // Read for the size its layout gives it, or larger where it is drawn larger: a popup growing
     // from nothing reads its sprites once, not at each size it passes.
     const float need = std::max(s, n.LayoutScale()) * v.scale;
     const LoadedSprite* sprite = im.sprite.empty() ? nullptr : SpriteTexture(im.sprite.name, sliced, n.width * need, n.height * need, need);
