@@ -81,29 +81,41 @@ void Renderer::Analyse(LoadedSprite& sprite, SDL_Surface* s) {
     }
 }
 
-const LoadedSprite* Renderer::SpriteTexture(const std::string& name, bool sliced, float drawW, float drawH) {
+const SpriteVariant& Renderer::Variant(const std::string& name, bool sliced, float needW, float needH, float needDensity, int& halvings) {
+    const SpriteVariant& variant = sprites_.Choose(name, assetsRoot_, needW, needH, sliced ? needDensity : 0);
     // A 9-slice sprite's pieces are cut in its own pixels: it is always kept whole.
-    const int halvings = sliced ? 0 : sprites_.Halvings(name, assetsRoot_, drawW, drawH);
-    const std::string* key = &name;
-    if (halvings > 0) {
-        spriteKey_.assign(name).append(1, '@').append(1, static_cast<char>('0' + halvings));
-        key = &spriteKey_;
-    }
-    LoadedSprite& sprite = sprites_.Use(*key, frame_);
+    halvings = sliced ? 0 : SpriteCache::Halvings(variant, needW, needH);
+    spriteKey_.assign(variant.file);
+    if (halvings > 0) spriteKey_.append(1, '@').append(1, static_cast<char>('0' + halvings));
+    return variant;
+}
+
+const LoadedSprite* Renderer::SpriteTexture(const std::string& name, bool sliced, float needW, float needH, float needDensity) {
+    int halvings = 0;
+    const SpriteVariant& variant = Variant(name, sliced, needW, needH, needDensity, halvings);
+    const std::string& key = spriteKey_;
+    LoadedSprite& sprite = sprites_.Use(key, frame_);
     if (sprite.texture && (!sliced || sprite.analysed)) return &sprite;
     if (!sprite.texture && sprite.analysed) return &sprite;   // could not be read: said once
-    const std::string file = SpriteFile(assetsRoot_, name);
+    sprite.density = variant.density;
+    const std::string file = SpriteFile(assetsRoot_, variant.file);
     std::string error;
     SDL_Surface* s = nullptr;
-    if (!sliced && (s = sprites_.TakePrefetched(*key))) {
+    if (!sliced && (s = sprites_.TakePrefetched(key))) {
         // Read ahead, and halved already.
-        const auto [w, h] = sprites_.Size(name);
-        sprite.w = w;
-        sprite.h = h;
+        sprite.w = variant.w;
+        sprite.h = variant.h;
         sprite.halved = halvings;
     } else {
-        s = decoded_.Take(name);
+        // The first frame's pictures are decoded ahead at the design's density.
+        if (variant.density == 1) s = decoded_.Take(name);
         if (!s) s = LoadPng(file, error);
+        if (!s && variant.density != 1 && !sprite.texture) {
+            // A larger file that the header promised but that does not decode: the next smaller.
+            sprites_.Drop(key);
+            sprites_.Reject(name, variant, assetsRoot_, error);
+            return SpriteTexture(name, sliced, needW, needH, needDensity);
+        }
     }
     if (s && !sprite.texture && sprite.halved == 0) {
         sprite.w = s->w;
@@ -146,6 +158,7 @@ void Renderer::Draw(const Node& root, const Viewport& v) {
     SDL_SetRenderDrawColor(target_, 0, 0, 0, 255);
     SDL_RenderClear(target_);
     ++frame_;
+    sprites_.SetDensity(sprites_.DensityFor(assetsRoot_, v.scale));
     if (!v.column) {
         DrawNode(root, v, nullptr);
     } else if (root.active) {
@@ -305,15 +318,10 @@ void Renderer::DrawContent(const Node& content, const Viewport& v, const SDL_Rec
 void Renderer::Prefetch(const Node& n, const Viewport& v) {
     if (!n.active || n.scale == 0) return;
     if (n.image && !n.image->sprite.empty() && n.image->slice == 0 && n.image->color.a > 0) {
-        const float s = n.WorldScale();
-        const std::string& name = n.image->sprite.name;
-        const int halvings = sprites_.Halvings(name, assetsRoot_, n.width * s * v.scale, n.height * s * v.scale);
-        const std::string* key = &name;
-        if (halvings > 0) {
-            spriteKey_.assign(name).append(1, '@').append(1, static_cast<char>('0' + halvings));
-            key = &spriteKey_;
-        }
-        sprites_.Prefetch(*key, name, assetsRoot_, halvings, frame_);
+        const float need = std::max(n.WorldScale(), n.LayoutScale()) * v.scale;
+        int halvings = 0;
+        const SpriteVariant& variant = Variant(n.image->sprite.name, false, n.width * need, n.height * need, 0, halvings);
+        sprites_.Prefetch(spriteKey_, variant.file, assetsRoot_, halvings, frame_);
     }
     for (const auto& c : n.Children()) Prefetch(*c, v);
 }
@@ -336,7 +344,10 @@ void Renderer::DrawImage(const Node& n, const Viewport& v) {
         return;
     }
     const bool sliced = im.slice > 0 && !im.sprite.empty() && upright;
-    const LoadedSprite* sprite = im.sprite.empty() ? nullptr : SpriteTexture(im.sprite.name, sliced, w, h);
+    // Read for the size its layout gives it, or larger where it is drawn larger: a popup growing
+    // from nothing reads its sprites once, not at each size it passes.
+    const float need = std::max(s, n.LayoutScale()) * v.scale;
+    const LoadedSprite* sprite = im.sprite.empty() ? nullptr : SpriteTexture(im.sprite.name, sliced, n.width * need, n.height * need, need);
     SDL_Texture* tex = sprite ? sprite->texture : White();
     if (!tex) return;
     const int tw = sprite ? sprite->w : 4, th = sprite ? sprite->h : 4;
@@ -357,8 +368,9 @@ void Renderer::DrawImage(const Node& n, const Viewport& v) {
         // Nine pieces: corners keep their size, edges and middle stretch. Every edge between two
         // pieces lies on a whole output pixel, shared by both: pieces placed at fractions of a
         // pixel are rounded each their own way, and leave a line of the background between them.
-        const int bo = std::min({im.slice, tw / 2, th / 2});
-        const float bd = std::min({bo * s * v.scale, w / 2, h / 2});
+        // The border is in the design's units: so many of the file's pixels at its density.
+        const int bo = std::min({static_cast<int>(std::lround(im.slice * sprite->density)), tw / 2, th / 2});
+        const float bd = std::min({bo / sprite->density * s * v.scale, w / 2, h / 2});
         const float x0 = std::round(centre.x - w / 2), x1 = std::max(x0, std::round(centre.x + w / 2));
         const float y0 = std::round(centre.y - h / 2), y1 = std::max(y0, std::round(centre.y + h / 2));
         const float bx = std::min(std::round(bd), std::floor((x1 - x0) / 2)), by = std::min(std::round(bd), std::floor((y1 - y0) / 2));

@@ -77,9 +77,12 @@ private:
     void Prefetch(const Node& n, const Viewport& v);   // the node's pictures read ahead, on threads
     void DrawImage(const Node& n, const Viewport& v);
     void DrawText(const Node& n, const Viewport& v);
-    // The sprite's texture for drawing at drawW × drawH output pixels (halved where that is
-    // at most half the picture); a 9-slice one also analysed for its bands.
-    const LoadedSprite* SpriteTexture(const std::string& name, bool sliced, float drawW, float drawH);
+    // The sprite's texture for drawing at needW × needH output pixels, read from the variant of
+    // the density that size needs (a 9-slice one: of at least `needDensity`) and halved where that
+    // is at most half the picture; a 9-slice one also analysed for its bands.
+    const LoadedSprite* SpriteTexture(const std::string& name, bool sliced, float needW, float needH, float needDensity);
+    // The variant that SpriteTexture reads, its halvings, and its cache key left in spriteKey_.
+    const SpriteVariant& Variant(const std::string& name, bool sliced, float needW, float needH, float needDensity, int& halvings);
     void Analyse(LoadedSprite& sprite, SDL_Surface* pixels);
     TTF_Font* Font(int px, bool bold);
     SDL_Texture* White();   // a plain rectangle that is turned, made when first needed
@@ -90,7 +93,7 @@ private:
     std::string assetsRoot_, fontDir_;
     bool software_ = false;
     SpriteCache sprites_;
-    std::string spriteKey_;   // a halved sprite's cache key, made without allocating
+    std::string spriteKey_;   // a variant's cache key (its file, "@N" when halved), made without allocating
     DecodedSprites decoded_;
     struct Solid {
         SDL_Texture* texture;

@@ -3,8 +3,11 @@
 
 #include <SDL.h>
 
+#include <nlohmann/json.hpp>
+
 #include <algorithm>
 #include <chrono>
+#include <tuple>
 #include <system_error>
 #include <cstdio>
 
@@ -40,6 +43,19 @@ LoadedSprite& SpriteCache::Use(const std::string& name, unsigned long frame) {
     return s;
 }
 
+const LoadedSprite* SpriteCache::Find(const std::string& key) const {
+    auto it = sprites_.find(key);
+    return it == sprites_.end() ? nullptr : &it->second;
+}
+
+void SpriteCache::Drop(const std::string& key) {
+    auto it = sprites_.find(key);
+    if (it == sprites_.end()) return;
+    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
+    if (it->second.stretch) SDL_DestroyTexture(it->second.stretch);
+    sprites_.erase(it);
+}
+
 std::size_t SpriteCache::Bytes() const {
     std::size_t total = 0;
     for (const auto& [k, s] : sprites_) total += s.Bytes();
@@ -57,13 +73,14 @@ void SpriteCache::Trim(unsigned long frame) {
         }
     }
     std::size_t total = Bytes();
-    if (total <= budget_) return;
+    const std::size_t budget = Budget();
+    if (total <= budget) return;
     std::vector<std::map<std::string, LoadedSprite>::iterator> byAge;
     for (auto it = sprites_.begin(); it != sprites_.end(); ++it)
         if (it->second.lastFrame != frame && it->second.texture) byAge.push_back(it);
     std::sort(byAge.begin(), byAge.end(), [](const auto& a, const auto& b) { return a->second.lastFrame < b->second.lastFrame; });
     for (auto it : byAge) {
-        if (total <= budget_) break;
+        if (total <= budget) break;
         total -= it->second.Bytes();
         if (it->second.texture) SDL_DestroyTexture(it->second.texture);
         if (it->second.stretch) SDL_DestroyTexture(it->second.stretch);
@@ -87,10 +104,124 @@ std::pair<int, int> PngSize(const std::string& file) {
 
 }  // namespace
 
-int SpriteCache::Halvings(const std::string& name, const std::string& assetsRoot, float drawW, float drawH) {
-    auto it = sizes_.find(name);
-    if (it == sizes_.end()) it = sizes_.emplace(name, PngSize(SpriteFile(assetsRoot, name))).first;
-    const auto [w, h] = it->second;
+std::string VariantName(const std::string& name, float density) {
+    if (density == 1) return name;
+    char text[32];
+    std::snprintf(text, sizeof text, "@%gx", static_cast<double>(density));
+    return name + text;
+}
+
+const std::vector<float>& SpriteCache::Densities(const std::string& assetsRoot) {
+    if (!densities_.empty()) return densities_;
+    const std::string file = assetsRoot + "/sprites/densities.json";
+    std::FILE* f = std::fopen(file.c_str(), "rb");
+    std::vector<float> read;
+    std::map<std::string, std::vector<float>> folders;
+    std::string problem;
+    // A list of densities from 1 to 4, or what is wrong with it.
+    const auto list = [&problem](const nlohmann::json& j, std::vector<float>& into) {
+        if (!j.is_array()) problem = "not a list of densities: " + j.dump();
+        for (const auto& d : j.is_array() ? j : nlohmann::json::array()) {
+            if (!d.is_number() || !(d.get<double>() >= 1 && d.get<double>() <= 4)) {
+                problem = "a density is not a number from 1 to 4: " + d.dump();
+                return;
+            }
+            into.push_back(d.get<float>());
+        }
+    };
+    if (f) {
+        std::string text;
+        char chunk[512];
+        for (std::size_t n; (n = std::fread(chunk, 1, sizeof chunk, f)) > 0 && text.size() < 4096;) text.append(chunk, n);
+        std::fclose(f);
+        const nlohmann::json j = nlohmann::json::parse(text, nullptr, false);
+        if (j.is_discarded() || !j.is_object() || !j.contains("densities") || !j["densities"].is_array()) {
+            problem = "not an object with a list of \"densities\"";
+        } else {
+            list(j["densities"], read);
+            // Folders drawn at fewer densities (the level pictures, whose emoji are no sharper).
+            if (j.contains("folders") && j["folders"].is_object())
+                for (const auto& [folder, own] : j["folders"].items()) list(own, folders[folder]);
+        }
+    }
+    // No list: the folder holds the design's size only (an older build, a test's own folder).
+    if (!problem.empty()) {
+        std::fprintf(stderr, "picquiz: %s: %s; drawing every sprite from its 1x file\n", file.c_str(), problem.c_str());
+        read.clear();
+        folders.clear();
+    }
+    const auto tidy = [](std::vector<float>& d) {
+        d.push_back(1);
+        std::sort(d.begin(), d.end());
+        d.erase(std::unique(d.begin(), d.end()), d.end());
+    };
+    tidy(read);
+    for (auto& [folder, own] : folders) tidy(own);
+    densities_ = std::move(read);
+    folderDensities_ = std::move(folders);
+    return densities_;
+}
+
+const std::vector<float>& SpriteCache::DensitiesOf(const std::string& name, const std::string& assetsRoot) {
+    const std::vector<float>& all = Densities(assetsRoot);
+    const auto slash = name.find('/');
+    if (slash == std::string::npos || folderDensities_.empty()) return all;
+    auto it = folderDensities_.find(name.substr(0, slash));
+    return it == folderDensities_.end() ? all : it->second;
+}
+
+float SpriteCache::DensityFor(const std::string& assetsRoot, float scale) {
+    const std::vector<float>& all = Densities(assetsRoot);
+    for (float d : all)
+        if (d >= scale * (1 - kNearly)) return d;
+    return all.back();
+}
+
+const SpriteVariant& SpriteCache::Choose(const std::string& name, const std::string& assetsRoot, float needW, float needH, float needDensity) {
+    auto it = variants_.find(name);
+    if (it == variants_.end()) {
+        std::vector<SpriteVariant> all;
+        for (float d : DensitiesOf(name, assetsRoot)) all.push_back({VariantName(name, d), d, -1, -1});
+        it = variants_.emplace(name, std::move(all)).first;
+    }
+    std::vector<SpriteVariant>& all = it->second;
+    const SpriteVariant* largest = nullptr;
+    for (SpriteVariant& v : all) {
+        // A 9-slice sprite at the design's density needs no size: its file is read as it is.
+        if (needDensity > 0 && needDensity <= 1 + kNearly && v.density == 1 && v.w < 0) return v;
+        if (v.w < 0) {
+            // Each header is read when first needed: a screen of the design's density reads no other.
+            std::tie(v.w, v.h) = PngSize(SpriteFile(assetsRoot, v.file));
+            // The design's own file is said to be missing where it is loaded; a larger one here.
+            if (v.w == 0 && v.density != 1 && reported_.insert(v.file).second)
+                std::fprintf(stderr, "picquiz: %s: missing or not a picture; drawing %s from a smaller file\n", SpriteFile(assetsRoot, v.file).c_str(),
+                             name.c_str());
+        }
+        if (v.w <= 0) continue;
+        largest = &v;
+        // A hair's shortfall (a size rounded to whole pixels) is no enlargement anyone sees.
+        const bool enough = needDensity > 0 ? v.density >= needDensity * (1 - kNearly)
+                                            : v.w >= needW * (1 - kNearly) && v.h >= needH * (1 - kNearly);
+        if (enough) return v;
+    }
+    // Nothing readable: the design's file, which the renderer then says it cannot load.
+    return largest ? *largest : all.front();
+}
+
+void SpriteCache::Reject(const std::string& name, const SpriteVariant& variant, const std::string& assetsRoot, const std::string& why) {
+    auto it = variants_.find(name);
+    if (it == variants_.end()) return;
+    for (SpriteVariant& v : it->second)
+        if (v.file == variant.file && v.density != 1) {
+            if (reported_.insert(v.file).second)
+                std::fprintf(stderr, "picquiz: %s: cannot read it (%s); drawing %s from a smaller file\n", SpriteFile(assetsRoot, v.file).c_str(),
+                             why.c_str(), name.c_str());
+            v.w = v.h = 0;
+        }
+}
+
+int SpriteCache::Halvings(const SpriteVariant& variant, float drawW, float drawH) {
+    const int w = variant.w, h = variant.h;
     int times = 0;
     while (times < kMostHalvings && (w >> (times + 1)) >= drawW && (h >> (times + 1)) >= drawH && (w >> (times + 1)) > 0) ++times;
     return times;
@@ -111,11 +242,6 @@ SDL_Surface* Halve(SDL_Surface* picture, int times) {
     }
     if (at != picture) SDL_FreeSurface(picture);
     return at;
-}
-
-std::pair<int, int> SpriteCache::Size(const std::string& name) const {
-    auto it = sizes_.find(name);
-    return it == sizes_.end() ? std::pair<int, int>{0, 0} : it->second;
 }
 
 void SpriteCache::Prefetch(const std::string& key, const std::string& name, const std::string& assetsRoot, int halvings, unsigned long frame) {

@@ -4,11 +4,19 @@
 // again when they come back into view. A picture drawn at half its size or less is kept halved
 // (once or more) instead: the level grid shows its 420-pixel pictures at 136, where the whole
 // picture costs four times the memory and the copy four times the pixels, for nothing seen.
+//
+// The build draws each sprite at several pixel densities (`sprites/densities.json` lists them:
+// "keys/A" is the design's size, "keys/A@2x" twice as many pixels each way; the level pictures,
+// made from the emoji font's bitmaps, at the design's size only). A sprite is read from
+// the smallest variant that is not enlarged where it is drawn, so a high-density screen shows
+// pixels drawn at its size; a variant that is missing or damaged falls back to a smaller one,
+// with one message naming its file.
 #pragma once
 
 #include <cstddef>
 #include <future>
 #include <map>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -19,6 +27,7 @@ struct LoadedSprite {
     SDL_Texture* texture = nullptr;     // filtered linearly
     int w = 0, h = 0;                   // the picture's size in its file
     int halved = 0;                     // the texture is the picture halved this many times
+    float density = 1;                  // the file's pixels to one of the design's (a 9-slice border's unit)
     // For the software renderer, a twin filtered by nearest pixel, for the bands of a 9-slice
     // sprite that stretch: where the stretched columns (rows) are alike, both filters give the
     // same pixels, and the nearest one blits in one pass instead of through a scaled copy. With
@@ -31,6 +40,17 @@ struct LoadedSprite {
     bool Flat(const std::vector<unsigned char>& same, int from, int to) const;   // [from, to) alike
     std::size_t Bytes() const;                        // what its textures hold
 };
+
+// One of a sprite's files: its name under "sprites" (without ".png"), the density it is drawn
+// at, and its size from its header ({0, 0}: missing or not a picture; -1: not read yet).
+struct SpriteVariant {
+    std::string file;
+    float density = 1;
+    int w = -1, h = -1;
+};
+
+// A sprite's name at a density, as the build writes it: "keys/A" at 1, "keys/A@1.5x", "keys/A@2x".
+std::string VariantName(const std::string& name, float density);
 
 class SpriteCache {
 public:
@@ -47,12 +67,32 @@ public:
     std::size_t Bytes() const;          // what the kept textures hold
     std::size_t Count() const { return sprites_.size(); }
     bool Holds(const std::string& name) const { return sprites_.count(name) > 0; }
+    const LoadedSprite* Find(const std::string& key) const;   // the sprite kept under that key, or null
+    void Drop(const std::string& key);   // lets go of that sprite now (one whose file did not read)
     void SetBudget(std::size_t bytes) { budget_ = bytes; }
-    // How many times to halve the sprite `name` when drawn at drawW × drawH output pixels: as
-    // often as it stays at least as large as drawn. Its size comes from its file's header, read once.
-    int Halvings(const std::string& name, const std::string& assetsRoot, float drawW, float drawH);
+    // The budget counts for a screen of the design's density: one of `density` pixels a unit
+    // holds density² times the bytes for the same sprites, and gets as much room.
+    void SetDensity(float density) { density_ = density < 1 ? 1 : density; }
+    std::size_t Budget() const { return static_cast<std::size_t>(static_cast<double>(budget_) * density_ * density_); }
+
+    // The densities the assets' sprites are drawn at, from `sprites/densities.json` under the
+    // root (read once; 1 alone when there is none, or with a message when it is damaged).
+    const std::vector<float>& Densities(const std::string& assetsRoot);
+    // Those of the sprite `name`: its folder's own list where the file gives one ("folders").
+    const std::vector<float>& DensitiesOf(const std::string& name, const std::string& assetsRoot);
+    // The smallest of those densities that is at least `scale` (the largest when none is).
+    float DensityFor(const std::string& assetsRoot, float scale);
+    // The variant of `name` to read for drawing it at needW × needH output pixels: the smallest
+    // that is at least that large; for a 9-slice sprite (needDensity > 0), whose corners keep
+    // their size, the smallest drawn at least at `needDensity`. Past all, the largest. A variant
+    // that the list names but that cannot be read is passed over, said once. Never null.
+    const SpriteVariant& Choose(const std::string& name, const std::string& assetsRoot, float needW, float needH, float needDensity = 0);
+    // A variant's file could not be decoded: it is passed over from now on, and said once.
+    void Reject(const std::string& name, const SpriteVariant& variant, const std::string& assetsRoot, const std::string& why);
+    // How many times to halve that variant when drawn at drawW × drawH output pixels: as
+    // often as it stays at least as large as drawn.
+    static int Halvings(const SpriteVariant& variant, float drawW, float drawH);
     static constexpr int kMostHalvings = 3;
-    std::pair<int, int> Size(const std::string& name) const;   // from its file's header; {0, 0} unknown
 
     // Reads the picture `name` (halved so many times) on a thread of its own, for a frame soon:
     // a scroll view's items up to two beyond its edge, so that a row coming into view does not
@@ -69,8 +109,12 @@ public:
 
 private:
     std::size_t budget_;
+    float density_ = 1;
     std::map<std::string, LoadedSprite> sprites_;
-    std::map<std::string, std::pair<int, int>> sizes_;   // by sprite name; {0, 0}: unreadable
+    std::map<std::string, std::vector<SpriteVariant>> variants_;   // by sprite name, densities rising
+    std::vector<float> densities_;                                 // empty until read
+    std::map<std::string, std::vector<float>> folderDensities_;    // folders drawn at fewer
+    std::set<std::string> reported_;                               // files said to be missing, once each
     struct Ahead {
         std::future<SDL_Surface*> picture;
         unsigned long frame;   // when asked for
@@ -83,6 +127,7 @@ private:
     bool noThreads_ = false;
 #endif
     static constexpr unsigned long kPrefetchFrames = 120;
+    static constexpr float kNearly = 0.01f;   // a shortfall too small to count as enlarging
 };
 
 // The picture halved `times` times, each halving an average of 2 × 2 pixels; the surface given

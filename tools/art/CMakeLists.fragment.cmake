@@ -70,6 +70,13 @@ if(NOT MSVC)
     target_compile_options(picquiz_art_tool PRIVATE -O2)
 endif()
 
+# The pixel densities drawn: empty draws those style.json names; the web page asks for fewer.
+set(PICQUIZ_ART_DENSITIES "" CACHE STRING "Pixel densities to draw every sprite at, e.g. 1,2 (empty: style.json's)")
+set(PICQUIZ_ART_DENSITY_ARGS)
+if(PICQUIZ_ART_DENSITIES)
+    set(PICQUIZ_ART_DENSITY_ARGS --densities "${PICQUIZ_ART_DENSITIES}")
+endif()
+
 set(PICQUIZ_ART_STAMP "${CMAKE_CURRENT_BINARY_DIR}/picquiz_art.stamp")
 add_custom_command(
     OUTPUT "${PICQUIZ_ART_STAMP}"
@@ -81,6 +88,7 @@ add_custom_command(
             --font-regular "${PICQUIZ_FONT_REGULAR}"
             --font-bold "${PICQUIZ_FONT_BOLD}"
             --font-emoji "${PICQUIZ_FONT_EMOJI}"
+            ${PICQUIZ_ART_DENSITY_ARGS}
     COMMAND ${CMAKE_COMMAND} -E touch "${PICQUIZ_ART_STAMP}"
     DEPENDS picquiz_art_tool ${PICQUIZ_ART_SOURCES}
             "${PICQUIZ_ART_STYLE}" "${PICQUIZ_ART_ICONS}" "${PICQUIZ_CATALOGUE}"

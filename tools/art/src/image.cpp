@@ -7,6 +7,10 @@
 #include <cmath>
 #include <filesystem>
 #include <stdexcept>
+#include <atomic>
+#include <system_error>
+#include <thread>
+#include <vector>
 
 namespace art {
 
@@ -61,9 +65,12 @@ Px bicubic(const Image& img, float x, float y) {
     cubicWeights(x - x0, wx);
     cubicWeights(y - y0, wy);
     Px out;
+    // Inside the picture (nearly every sample of an enlarged emoji) the edge checks go.
+    const bool inside = x0 >= 1 && y0 >= 1 && x0 + 2 < img.w() && y0 + 2 < img.h();
     for (int j = 0; j < 4; ++j) {
+        const Px* row = inside ? &img.at(x0 - 1, y0 - 1 + j) : nullptr;
         for (int i = 0; i < 4; ++i) {
-            Px t = texel(img, x0 - 1 + i, y0 - 1 + j);
+            Px t = row ? row[i] : texel(img, x0 - 1 + i, y0 - 1 + j);
             float k = wx[i] * wy[j];
             out.r += t.r * k;
             out.g += t.g * k;
@@ -200,7 +207,7 @@ void draw(Image& dst, const Image& src, const Placement& p) {
     const float k = p.tint.a * p.opacity;
     const float tr = p.tint.r * k, tg = p.tint.g * k, tb = p.tint.b * k;
 
-    for (int y = y0; y < y1; ++y) {
+    forRows(y0, y1, x1 - x0, [&](int y) {
         for (int x = x0; x < x1; ++x) {
             Px acc;
             for (int j = 0; j < n; ++j) {
@@ -220,7 +227,30 @@ void draw(Image& dst, const Image& src, const Placement& p) {
             Px out{acc.r * m * tr, acc.g * m * tg, acc.b * m * tb, acc.a * m * k};
             if (out.a > 0) blendOver(dst.at(x, y), out);
         }
+    });
+}
+
+void forRows(int y0, int y1, int pixelsPerRow, const std::function<void(int)>& row) {
+    // Below this a thread costs more to start than it saves.
+    constexpr long kWorthSharing = 40000;
+    const int rows = y1 - y0;
+    const int threads = static_cast<int>(std::clamp(std::thread::hardware_concurrency(), 1u, 8u));
+    if (rows <= 1 || threads == 1 || static_cast<long>(rows) * std::max(1, pixelsPerRow) < kWorthSharing) {
+        for (int y = y0; y < y1; ++y) row(y);
+        return;
     }
+    std::atomic<int> next{y0};
+    const auto work = [&] {
+        for (int y = next++; y < y1; y = next++) row(y);
+    };
+    std::vector<std::thread> helpers;
+    try {
+        for (int t = 1; t < threads; ++t) helpers.emplace_back(work);
+    } catch (const std::system_error&) {
+        // A machine out of threads: the rows left are drawn here.
+    }
+    work();
+    for (auto& h : helpers) h.join();
 }
 
 Image resized(const Image& src, int w, int h) {

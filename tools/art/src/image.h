@@ -85,6 +85,10 @@ struct Placement {
     Colour tint{};  // colour multiply, as the game does it
 };
 
+// Calls row(y) for each y in [y0, y1), the rows shared out among up to eight threads when there
+// are `pixelsPerRow` × rows enough to be worth it. Each call must touch only its own row.
+void forRows(int y0, int y1, int pixelsPerRow, const std::function<void(int y)>& row);
+
 // Draws `src` over `dst` with area-averaged sampling when shrinking and
 // bicubic sampling when enlarging, so emoji stay smooth at any size.
 void draw(Image& dst, const Image& src, const Placement& p);

@@ -1,6 +1,6 @@
 // art_tool: draws the game's sprites and synthesises its sounds at build time.
 //
-//   art_tool build --out DIR [--catalogue F] [--style F] [--icons F] [fonts]
+//   art_tool build --out DIR [--catalogue F] [--style F] [--icons F] [--densities 1,1.5,2] [fonts]
 //   art_tool sounds --out DIR
 //   art_tool app-icons --out DIR --icons F [--style F] [fonts]
 //   art_tool contact-sheet <catalogue.json> <sprites dir> <out.png> [--style F] [fonts]
@@ -18,6 +18,7 @@
 #include <SDL2/SDL_image.h>
 #include <SDL2/SDL_ttf.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstdio>
 #include <filesystem>
@@ -95,7 +96,7 @@ void writeSounds(const std::string& dir) {
 int usage() {
     std::fprintf(stderr,
                  "usage:\n"
-                 "  art_tool build --out DIR [--catalogue F] [--style F] [--icons F]\n"
+                 "  art_tool build --out DIR [--catalogue F] [--style F] [--icons F] [--densities 1,1.5,2]\n"
                  "  art_tool sounds --out DIR\n"
                  "  art_tool app-icons --out DIR --icons F [--style F]\n"
                  "  art_tool contact-sheet <catalogue.json> <sprites dir> <out.png> [--style F]\n"
@@ -120,20 +121,40 @@ int run(int argc, char** argv) {
         const nlohmann::json style = art::readJson(a.need("style", PICQUIZ_ART_STYLE));
         const nlohmann::json icons = art::readJson(a.need("icons", PICQUIZ_ART_ICONS));
         const nlohmann::json catalogue = art::readJson(a.need("catalogue"));
+        if (a.options.count("densities") && a.get("densities").empty()) throw std::runtime_error("--densities needs a list, such as 1,2");
+        const std::vector<float> densities = art::densitiesOf(style, a.get("densities"));
         art::Fonts fonts(fontsFrom(a));
+        const std::vector<float> pictureDensities = art::pictureDensitiesOf(style, densities);
+        const auto drawAll = [&](art::SpriteSet& set, float d) {
+            art::drawLetters(fonts, style, set, d);
+            art::drawShapes(style, set, d);
+            art::drawIcons(fonts, style, icons, set, d);
+            if (std::find(pictureDensities.begin(), pictureDensities.end(), d) != pictureDensities.end())
+                art::drawPictures(fonts, style, catalogue, set, d);
+        };
+        // The design's size is drawn whole before anything is written, so a level that cannot
+        // be drawn leaves the previous output untouched; the other densities draw the same
+        // recipes larger and are written as they come.
         art::SpriteSet set;
-        // Everything is drawn before anything is written, so a level that
-        // cannot be drawn leaves the previous output untouched.
-        art::drawLetters(fonts, style, set);
-        art::drawShapes(style, set);
-        art::drawIcons(fonts, style, icons, set);
-        art::drawPictures(fonts, style, catalogue, set);
+        drawAll(set, 1);
         // Pictures of levels that were removed from the catalogue must not linger.
         std::filesystem::remove_all(out + "/sprites/pictures");
         set.save(out + "/sprites");
+        size_t sprites = set.count();
+        set.items.clear();
+        for (float d : densities) {
+            if (d == 1) continue;
+            art::SpriteSet larger;
+            larger.flushDir = out + "/sprites";
+            larger.flushEvery = 16;
+            drawAll(larger, d);
+            larger.save(out + "/sprites");
+            sprites += larger.count();
+        }
+        art::saveDensities(out + "/sprites", densities, {{"pictures", pictureDensities}});
         writeSounds(out + "/sounds");
         const double secs = std::chrono::duration<double>(std::chrono::steady_clock::now() - started).count();
-        std::printf("art_tool: %zu sprites and 5 sounds in %s (%.2f s)\n", set.items.size(), out.c_str(), secs);
+        std::printf("art_tool: %zu sprites (%zu densities) and 5 sounds in %s (%.2f s)\n", sprites, densities.size(), out.c_str(), secs);
         return 0;
     }
     if (cmd == "app-icons") {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
 #include <fstream>
 #include <future>
@@ -20,9 +21,9 @@ constexpr float kPi = 3.14159265358979f;
 // bounds are not worth computing per shape.
 Box whole(const Image& img) { return {0, 0, img.w(), img.h()}; }
 
-std::pair<int, int> sizeOf(const json& j, const char* what) {
+std::pair<int, int> sizeOf(const json& j, const char* what, float density = 1) {
     if (!j.is_array() || j.size() != 2) throw std::runtime_error(std::string(what) + ": size must be [w, h]");
-    return {j[0].get<int>(), j[1].get<int>()};
+    return {static_cast<int>(std::lround(j[0].get<int>() * density)), static_cast<int>(std::lround(j[1].get<int>() * density))};
 }
 
 float radiusOf(const json& style, const json& r) {
@@ -68,20 +69,29 @@ Image letterFace(Fonts& fonts, char ch, int w, int h, int cap, Colour colour, in
 // is behind it. Black and dark rims stay dark under any tint.
 void outlineInk(Image& img, float width, Colour colour) {
     const int reach = static_cast<int>(std::ceil(width)) + 1;
+    // A disc of the rim's width, with one pixel of soft edge.
+    struct Tap {
+        int dx, dy;
+        float cover;
+    };
+    std::vector<Tap> disc;
+    for (int dy = -reach; dy <= reach; ++dy)
+        for (int dx = -reach; dx <= reach; ++dx) {
+            const float cover = std::clamp(width + 0.5f - std::hypot(float(dx), float(dy)), 0.0f, 1.0f);
+            if (cover > 0) disc.push_back({dx, dy, cover});
+        }
     Image rim(img.w(), img.h());
-    for (int y = 0; y < img.h(); ++y)
+    forRows(0, img.h(), img.w() * static_cast<int>(disc.size()), [&](int y) {
         for (int x = 0; x < img.w(); ++x) {
             float a = 0;
-            for (int dy = -reach; dy <= reach; ++dy)
-                for (int dx = -reach; dx <= reach; ++dx) {
-                    const int sx = x + dx, sy = y + dy;
-                    if (sx < 0 || sy < 0 || sx >= img.w() || sy >= img.h()) continue;
-                    // A disc of the rim's width, with one pixel of soft edge.
-                    const float cover = std::clamp(width + 0.5f - std::hypot(float(dx), float(dy)), 0.0f, 1.0f);
-                    a = std::max(a, img.at(sx, sy).a * cover);
-                }
+            for (const Tap& t : disc) {
+                const int sx = x + t.dx, sy = y + t.dy;
+                if (sx < 0 || sy < 0 || sx >= img.w() || sy >= img.h()) continue;
+                a = std::max(a, img.at(sx, sy).a * t.cover);
+            }
             rim.at(x, y) = colour.premul(a);
         }
+    });
     for (int y = 0; y < img.h(); ++y)
         for (int x = 0; x < img.w(); ++x) {
             Px glyph = img.at(x, y);
@@ -187,6 +197,15 @@ Colour Palette::operator()(const std::string& v) const {
 
 Colour Palette::operator()(const json& v) const { return (*this)(v.get<std::string>()); }
 
+void SpriteSet::add(std::string name, Image img) {
+    items.emplace_back(std::move(name), std::move(img));
+    if (flushEvery > 0 && items.size() >= flushEvery) {
+        save(flushDir);
+        written += items.size();
+        items.clear();
+    }
+}
+
 void SpriteSet::save(const std::string& dir) const {
     // PNG compression is most of the time spent here, and each file is independent.
     const size_t workers = std::max(1u, std::min(8u, std::thread::hardware_concurrency()));
@@ -200,6 +219,91 @@ void SpriteSet::save(const std::string& dir) const {
     for (auto& j : jobs) j.get();
 }
 
+std::vector<float> densitiesOf(const json& style, const std::string& given) {
+    std::vector<float> out;
+    if (!given.empty()) {
+        for (std::size_t at = 0; at <= given.size();) {
+            const std::size_t comma = std::min(given.find(',', at), given.size());
+            const std::string one = given.substr(at, comma - at);
+            std::size_t used = 0;
+            float d = 0;
+            try {
+                d = std::stof(one, &used);
+            } catch (const std::exception&) {
+                used = 0;
+            }
+            if (used == 0 || used != one.size()) throw std::runtime_error("--densities: \"" + one + "\" is not a number");
+            out.push_back(d);
+            at = comma + 1;
+        }
+    } else if (style.contains("densities")) {
+        for (const json& d : style.at("densities")) out.push_back(d.get<float>());
+    } else {
+        out.push_back(1);
+    }
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
+    for (float d : out)
+        if (!(d >= 1 && d <= 4)) throw std::runtime_error("densities: " + std::to_string(d) + " is not from 1 to 4");
+    if (out.empty() || out.front() != 1) throw std::runtime_error("densities: 1 must be among them (the design's own size)");
+    return out;
+}
+
+namespace {
+
+// "1.5", "2": the shortest text that reads back as the same density.
+std::string densityText(float density) {
+    char text[32];
+    std::snprintf(text, sizeof text, "%g", static_cast<double>(density));
+    return text;
+}
+
+}  // namespace
+
+std::string variantName(const std::string& name, float density) {
+    return density == 1 ? name : name + "@" + densityText(density) + "x";
+}
+
+std::vector<float> pictureDensitiesOf(const json& style, const std::vector<float>& densities) {
+    const json& pictures = style.at("pictures");
+    if (!pictures.contains("densities")) return densities;
+    std::vector<float> out;
+    for (const json& d : pictures.at("densities"))
+        if (std::find(densities.begin(), densities.end(), d.get<float>()) != densities.end()) out.push_back(d.get<float>());
+    if (std::find(out.begin(), out.end(), 1.0f) == out.end()) out.insert(out.begin(), 1.0f);
+    return out;
+}
+
+void saveDensities(const std::string& dir, const std::vector<float>& densities,
+                   const std::vector<std::pair<std::string, std::vector<float>>>& folders) {
+    namespace fs = std::filesystem;
+    json list = json::array();
+    std::vector<std::string> kept;
+    for (float d : densities) {
+        list.push_back(d);
+        kept.push_back("@" + densityText(d) + "x.png");
+    }
+    // A build that drew more densities before leaves files that nothing lists; the web page
+    // ships the folder as it is.
+    std::error_code ec;
+    std::vector<fs::path> stale;
+    if (fs::exists(dir, ec))
+        for (auto it = fs::recursive_directory_iterator(dir, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
+            const std::string file = it->path().filename().string();
+            const auto at = file.rfind('@');
+            if (!it->is_regular_file() || at == std::string::npos || file.size() < 6 || file.compare(file.size() - 5, 5, "x.png") != 0) continue;
+            if (std::find(kept.begin(), kept.end(), file.substr(at)) == kept.end()) stale.push_back(it->path());
+        }
+    for (const fs::path& f : stale) fs::remove(f, ec);
+    fs::create_directories(dir);
+    std::ofstream out(dir + "/densities.json");
+    json manifest{{"densities", list}};
+    for (const auto& [folder, own] : folders)
+        if (own != densities) manifest["folders"][folder] = own;
+    out << manifest.dump() << "\n";
+    if (!out) throw std::runtime_error("cannot write " + dir + "/densities.json");
+}
+
 json readJson(const std::string& path) {
     std::ifstream in(path);
     if (!in) throw std::runtime_error("cannot open " + path);
@@ -210,54 +314,54 @@ json readJson(const std::string& path) {
     }
 }
 
-void drawLetters(Fonts& fonts, const json& style, SpriteSet& out) {
+void drawLetters(Fonts& fonts, const json& style, SpriteSet& out, float density) {
     const Palette palette(style);
     const json& letters = style.at("letters");
     const std::string chars = letters.at("characters").get<std::string>();
     for (const char* kind : {"key", "slot"}) {
         const json& look = letters.at(kind);
-        auto [w, h] = sizeOf(look.at("size"), kind);
-        const int cap = look.at("cap_height").get<int>();
+        auto [w, h] = sizeOf(look.at("size"), kind, density);
+        const int cap = static_cast<int>(std::lround(look.at("cap_height").get<int>() * density));
         const Colour colour = palette(look.at("color"));
         const std::string folder = std::string(kind) + "s/";
         const json outline = look.value("outline", json::object());
-        const int rimWidth = outline.value("width", 0);
+        const float rimWidth = outline.value("width", 0) * density;
         for (char ch : chars) {
-            Image face = letterFace(fonts, ch, w, h, cap, colour, rimWidth);
-            if (rimWidth > 0) outlineInk(face, static_cast<float>(rimWidth), palette(outline.at("color")));
-            out.add(folder + ch, std::move(face));
+            Image face = letterFace(fonts, ch, w, h, cap, colour, static_cast<int>(std::lround(rimWidth)));
+            if (rimWidth > 0) outlineInk(face, rimWidth, palette(outline.at("color")));
+            out.add(variantName(folder + ch, density), std::move(face));
         }
     }
 
     // An empty slot shows a short bar where the letter will stand, in a colour
     // of its own: the slot is tinted plain white while it is empty.
     const json& slot = letters.at("slot");
-    auto [w, h] = sizeOf(slot.at("size"), "slot");
-    const int cap = slot.at("cap_height").get<int>();
+    auto [w, h] = sizeOf(slot.at("size"), "slot", density);
+    const float cap = slot.at("cap_height").get<int>() * density;
     const Px bar = slot.contains("empty_color") ? palette(slot.at("empty_color")).premul() : Px{1, 1, 1, 1};
     Image empty(w, h);
-    const float barW = w * 0.64f, barH = 7.0f;
-    const float y0 = (h + cap) / 2.0f + 6.0f;
+    const float barW = w * 0.64f, barH = 7.0f * density;
+    const float y0 = (h + cap) / 2.0f + 6.0f * density;
     const float x0 = (w - barW) / 2.0f;
     fill(empty, [=](float x, float y) { return sdf::roundBox(x, y, x0, y0, x0 + barW, y0 + barH, barH / 2); },
          bar, whole(empty));
-    out.add("slots/empty", std::move(empty));
+    out.add(variantName("slots/empty", density), std::move(empty));
 }
 
-void drawShapes(const json& style, SpriteSet& out) {
+void drawShapes(const json& style, SpriteSet& out, float density) {
     const Palette palette(style);
     const Px white{1, 1, 1, 1};
     for (const auto& [name, look] : style.at("shapes").items()) {
-        auto [w, h] = sizeOf(look.at("size"), name.c_str());
-        const float r = radiusOf(style, look.at("radius"));
+        auto [w, h] = sizeOf(look.at("size"), name.c_str(), density);
+        const float r = radiusOf(style, look.at("radius")) * density;
         Image img(w, h);
         const float W = static_cast<float>(w), H = static_cast<float>(h);
         if (name == "ui/shadow") {
             // The falloff of a blurred edge (half of erfc), applied to the
             // distance from a rounded box: straight runs stay identical row to
             // row, which keeps the sprite safe to slice.
-            const float inset = look.at("inset").get<float>();
-            const float soft = look.at("softness").get<float>();
+            const float inset = look.at("inset").get<float>() * density;
+            const float soft = look.at("softness").get<float>() * density;
             const float opacity = look.at("opacity").get<float>();
             for (int y = 0; y < h; ++y)
                 for (int x = 0; x < w; ++x) {
@@ -268,7 +372,7 @@ void drawShapes(const json& style, SpriteSet& out) {
         } else if (look.contains("depth")) {
             // A key: the face sits `depth` pixels above a darker base, which
             // shows as a lip along the bottom edge.
-            const float depth = look.at("depth").get<float>();
+            const float depth = look.at("depth").get<float>() * density;
             const float shade = look.at("depth_shade").get<float>();
             fill(img, [=](float x, float y) { return sdf::roundBox(x, y, 0, depth, W, H, r); },
                  Px{shade, shade, shade, 1}, whole(img));
@@ -281,7 +385,7 @@ void drawShapes(const json& style, SpriteSet& out) {
         if (look.contains("outline")) {
             // A rim just inside the edge, so that a white control reads on a light
             // background; tinted, it darkens with the fill.
-            const float rim = look.at("outline").at("width").get<float>();
+            const float rim = look.at("outline").at("width").get<float>() * density;
             const Px colour = palette(look.at("outline").at("color")).premul();
             fill(img, [=](float x, float y) {
                      const float d = sdf::roundBox(x, y, 0, 0, W, H, r);
@@ -289,13 +393,14 @@ void drawShapes(const json& style, SpriteSet& out) {
                  },
                  colour, whole(img));
         }
-        out.add(name, std::move(img));
+        out.add(variantName(name, density), std::move(img));
     }
 }
 
-Image drawRecipe(Fonts& fonts, const Palette& palette, const json& recipe) {
-    auto [w, h] = recipe.contains("size") ? sizeOf(recipe.at("size"), "icon") : std::pair<int, int>{128, 128};
+Image drawRecipe(Fonts& fonts, const Palette& palette, const json& recipe, float density) {
+    auto [w, h] = sizeOf(recipe.contains("size") ? recipe.at("size") : json::array({128, 128}), "icon", density);
     Image img(w, h);
+    const float d = density;
     for (const json& layer : recipe.at("layers")) {
         if (layer.contains("emoji")) {
             const Image& glyph = fonts.emoji(layer.at("emoji").get<std::string>());
@@ -306,16 +411,16 @@ Image drawRecipe(Fonts& fonts, const Palette& palette, const json& recipe) {
             Placement p;
             p.ax = (ink.x0 + ink.x1) / 2.0f;
             p.ay = (ink.y0 + ink.y1) / 2.0f;
-            p.cx = cx;
-            p.cy = cy;
-            p.scale = layer.at("size").get<float>() / Fonts::kEmojiEm;
+            p.cx = cx * d;
+            p.cy = cy * d;
+            p.scale = layer.at("size").get<float>() * d / Fonts::kEmojiEm;
             p.degrees = layer.value("rotation", 0.0f);
             p.opacity = layer.value("opacity", 1.0f);
             draw(img, glyph, p);
         } else if (layer.contains("text")) {
             const std::string text = layer.at("text").get<std::string>();
             const bool bold = layer.value("bold", true);
-            const float cap = layer.at("size").get<float>();
+            const float cap = layer.at("size").get<float>() * d;
             int px = static_cast<int>(std::lround(cap * 4 / 0.729f));
             Fonts::Line line = fonts.text(text, px, bold, palette(layer.at("fill")));
             Box ink = line.img.inkBounds();
@@ -323,25 +428,29 @@ Image drawRecipe(Fonts& fonts, const Palette& palette, const json& recipe) {
             Placement p;
             p.ax = (ink.x0 + ink.x1) / 2.0f;
             p.ay = (ink.y0 + ink.y1) / 2.0f;
-            p.cx = cx;
-            p.cy = cy;
+            p.cx = cx * d;
+            p.cy = cy * d;
             p.scale = cap / fonts.capHeight(px, bold);
             draw(img, line.img, p);
         } else {
             const Mode mode = layer.value("erase", false) ? Mode::Erase : Mode::Over;
-            Shader shade = mode == Mode::Erase ? Shader([](float, float) { return Px{}; })
-                                               : shaderOf(palette, layer, h);
-            fill(img, shapeOf(layer), shade, whole(img), mode);
+            // A shape's numbers are in the recipe's own pixels: it is measured there, and its
+            // distances brought back to this size's pixels, so its edge is one of these wide.
+            const Shader plain = mode == Mode::Erase ? Shader([](float, float) { return Px{}; })
+                                                     : shaderOf(palette, layer, static_cast<int>(std::lround(h / d)));
+            const Sdf shape = shapeOf(layer);
+            fill(img, [&shape, d](float x, float y) { return shape(x / d, y / d) * d; },
+                 [&plain, d](float x, float y) { return plain(x / d, y / d); }, whole(img), mode);
         }
     }
     return img;
 }
 
-void drawIcons(Fonts& fonts, const json& style, const json& recipes, SpriteSet& out) {
+void drawIcons(Fonts& fonts, const json& style, const json& recipes, SpriteSet& out, float density) {
     const Palette palette(style);
     for (const auto& [name, recipe] : recipes.at("icons").items()) {
         try {
-            out.add("icons/" + name, drawRecipe(fonts, palette, recipe));
+            out.add(variantName("icons/" + name, density), drawRecipe(fonts, palette, recipe, density));
         } catch (const std::exception& e) {
             throw std::runtime_error("icon \"" + name + "\": " + e.what());
         }
@@ -375,8 +484,8 @@ std::string pictureName(const json& level, size_t pack, size_t index) {
     return "pictures/p" + std::to_string(pack) + "_" + std::to_string(index);
 }
 
-void drawPictures(Fonts& fonts, const json& style, const json& catalogue, SpriteSet& out) {
-    auto [w, h] = sizeOf(style.at("pictures").at("size"), "pictures");
+void drawPictures(Fonts& fonts, const json& style, const json& catalogue, SpriteSet& out, float density) {
+    auto [w, h] = sizeOf(style.at("pictures").at("size"), "pictures", density);
     const json& packs = packsOf(catalogue);
     for (size_t p = 0; p < packs.size(); ++p) {
         const json& levels = packs[p].at("levels");
@@ -411,7 +520,7 @@ void drawPictures(Fonts& fonts, const json& style, const json& catalogue, Sprite
                 pl.degrees = piece.value("rotation", 0.0f);
                 draw(img, *glyph, pl);
             }
-            out.add(name, std::move(img));
+            out.add(variantName(name, density), std::move(img));
         }
     }
 }

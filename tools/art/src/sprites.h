@@ -28,23 +28,44 @@ private:
 // Sprites waiting to be written, by name ("keys/A") without ".png".
 struct SpriteSet {
     std::vector<std::pair<std::string, Image>> items;
-    void add(std::string name, Image img) { items.emplace_back(std::move(name), std::move(img)); }
+    // When set, every `flushEvery` sprites are written to `flushDir` and let go as they come: a
+    // large density's pictures do not all wait in memory at once.
+    std::string flushDir;
+    size_t flushEvery = 0, written = 0;
+    void add(std::string name, Image img);
     // Writes <dir>/<name>.png for each, several at a time.
     void save(const std::string& dir) const;
+    size_t count() const { return written + items.size(); }
 };
 
-void drawLetters(Fonts& fonts, const nlohmann::json& style, SpriteSet& out);
-void drawShapes(const nlohmann::json& style, SpriteSet& out);
-void drawIcons(Fonts& fonts, const nlohmann::json& style, const nlohmann::json& recipes, SpriteSet& out);
+// The pixel densities that the build draws every sprite at: `style.json`'s "densities" (1 when it
+// names none), or the list given. Throws unless each is from 1 to 4 and 1 is among them.
+std::vector<float> densitiesOf(const nlohmann::json& style, const std::string& given = "");
+// A sprite's name at a density: "keys/A" at 1, "keys/A@1.5x", "keys/A@2x". The game reads the same.
+std::string variantName(const std::string& name, float density);
+// The densities of those that the level pictures are drawn at: the style's "pictures"
+// "densities" where it names them (the emoji font's bitmaps are no sharper than the design's
+// size needs), else all of them.
+std::vector<float> pictureDensitiesOf(const nlohmann::json& style, const std::vector<float>& densities);
+// Writes <dir>/densities.json, the list the game chooses from (and, under "folders", the folders
+// drawn at fewer: {"pictures": [1]}), and removes the variants of densities no longer drawn.
+void saveDensities(const std::string& dir, const std::vector<float>& densities,
+                   const std::vector<std::pair<std::string, std::vector<float>>>& folders = {});
+
+// Each draws its sprites at `density` pixels to the design's one: sizes, radii, rims and
+// positions multiplied, every edge anti-aliased at the new size, under the variant's name.
+void drawLetters(Fonts& fonts, const nlohmann::json& style, SpriteSet& out, float density = 1);
+void drawShapes(const nlohmann::json& style, SpriteSet& out, float density = 1);
+void drawIcons(Fonts& fonts, const nlohmann::json& style, const nlohmann::json& recipes, SpriteSet& out, float density = 1);
 // The application's icons: each recipe of `recipes` at each of its "sizes", as <name>-<size>.
 void drawAppIcons(Fonts& fonts, const nlohmann::json& style, const nlohmann::json& recipes, SpriteSet& out);
 
 // One picture per level; throws naming the level and the emoji when the
 // font cannot draw one of its pieces.
-void drawPictures(Fonts& fonts, const nlohmann::json& style, const nlohmann::json& catalogue, SpriteSet& out);
+void drawPictures(Fonts& fonts, const nlohmann::json& style, const nlohmann::json& catalogue, SpriteSet& out, float density = 1);
 
-// Renders one icon recipe; exposed for the review sheets.
-Image drawRecipe(Fonts& fonts, const Palette& palette, const nlohmann::json& recipe);
+// Renders one icon recipe, at `density` times its size; exposed for the review sheets.
+Image drawRecipe(Fonts& fonts, const Palette& palette, const nlohmann::json& recipe, float density = 1);
 
 // The list of packs: the catalogue itself when it is an array, else its "packs".
 const nlohmann::json& packsOf(const nlohmann::json& catalogue);

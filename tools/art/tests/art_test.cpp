@@ -183,6 +183,24 @@ protected:
         SDL_Quit();
     }
     static Png sprite(const std::string& name) { return readPng(out / "sprites" / (name + ".png")); }
+    // The densities the build says it drew, from the list the game reads: of every sprite, or
+    // of those in `folder` where the list gives that folder its own.
+    static std::vector<double> densities(const fs::path& sprites, const std::string& folder = "") {
+        std::ifstream in(sprites / "densities.json");
+        std::vector<double> out;
+        if (!in) return out;
+        const json j = json::parse(in, nullptr, false);
+        const json& list = !folder.empty() && j.contains("folders") && j["folders"].contains(folder) ? j["folders"][folder] : j["densities"];
+        for (const json& d : list) out.push_back(d.get<double>());
+        return out;
+    }
+    // "keys/A" at 1, "keys/A@1.5x", "keys/A@2x": the names the game reads.
+    static std::string variant(const std::string& name, double d) {
+        if (d == 1) return name;
+        char text[32];
+        std::snprintf(text, sizeof text, "@%gx", d);
+        return name + text;
+    }
 };
 
 TEST_F(ArtPipeline, EverySpriteTheSceneNamesExistsAtItsSize) {
@@ -199,6 +217,104 @@ TEST_F(ArtPipeline, EverySpriteTheSceneNamesExistsAtItsSize) {
         Png img = sprite(pic);
         EXPECT_EQ(img.w, 420) << pic;
         EXPECT_EQ(img.h, 420) << pic;
+    }
+}
+
+// Every sprite at every density the list names, at that many times its size (rounded to whole
+// pixels), and no density that the style does not ask for; the level pictures at those the
+// style gives them, which the list names as their folder's own.
+TEST_F(ArtPipeline, EverySpriteComesAtEveryDensityAtItsSize) {
+    ASSERT_EQ(build.rc, 0) << build.output;
+    std::ifstream in(PICQUIZ_ART_STYLE);
+    const json style = json::parse(in);
+    std::vector<double> asked, askedPictures;
+    for (const json& d : style.value("densities", json::array({1}))) asked.push_back(d.get<double>());
+    for (const json& d : style["pictures"].value("densities", style.value("densities", json::array({1})))) askedPictures.push_back(d.get<double>());
+    const std::vector<double> listed = densities(out / "sprites");
+    ASSERT_EQ(listed, asked);
+    ASSERT_EQ(densities(out / "sprites", "pictures"), askedPictures);
+    ASSERT_GT(listed.size(), 1u) << "the style asks for the design's size only";
+    std::vector<std::pair<std::string, std::pair<int, int>>> sizes;
+    for (double d : listed)
+        for (const auto& [name, size] : expectedSprites()) sizes.push_back({variant(name, d), {std::lround(size.first * d), std::lround(size.second * d)}});
+    for (double d : askedPictures)
+        for (const char* name : {"pictures/p0_0", "pictures/p1_0"}) sizes.push_back({variant(name, d), {std::lround(420 * d), std::lround(420 * d)}});
+    for (const auto& [name, size] : sizes) {
+        const Png img = sprite(name);
+        ASSERT_GT(img.w, 0) << name << " is missing";
+        EXPECT_EQ(img.w, size.first) << name;
+        EXPECT_EQ(img.h, size.second) << name;
+    }
+    for (double d : listed) {
+        if (std::find(askedPictures.begin(), askedPictures.end(), d) == askedPictures.end()) {
+            EXPECT_FALSE(fs::exists(out / "sprites" / (variant("pictures/p0_0", d) + ".png"))) << d;
+        }
+    }
+    EXPECT_FALSE(fs::exists(out / "sprites" / "keys" / "A@3x.png"));
+}
+
+// `--densities` draws the densities it names instead of the style's, and a later build that draws
+// fewer takes the larger files away; a list without the design's own size, or with a value that
+// is not a density, stops the tool naming it and writes nothing.
+TEST_F(ArtPipeline, TheDensitiesAskedForAreTheOnesWritten) {
+    ASSERT_EQ(build.rc, 0) << build.output;
+    const fs::path again = root / "again";
+    fs::copy(out, again, fs::copy_options::recursive);
+    ASSERT_TRUE(fs::exists(again / "sprites" / "keys" / "A@2x.png"));
+    const std::string args = "build --out '" + again.string() + "' --catalogue '" + (root / "levels.json").string() +
+                             "' --style '" PICQUIZ_ART_STYLE "' --icons '" PICQUIZ_ART_ICONS "'";
+    ToolRun r = runTool(args + " --densities 1");
+    ASSERT_EQ(r.rc, 0) << r.output;
+    EXPECT_EQ(densities(again / "sprites"), std::vector<double>{1});
+    int variants = 0, files = 0;
+    for (const auto& e : fs::recursive_directory_iterator(again / "sprites")) {
+        if (e.path().extension() != ".png") continue;
+        ++files;
+        variants += e.path().filename().string().find('@') != std::string::npos;
+    }
+    EXPECT_EQ(variants, 0);
+    EXPECT_EQ(files, static_cast<int>(expectedSprites().size()) + 3);
+    for (const char* bad : {"2", "1,0.5", "1,abc", "1,5", ""}) {
+        const fs::path none = root / "none";
+        fs::remove_all(none);
+        ToolRun b = runTool("build --out '" + none.string() + "' --catalogue '" + (root / "levels.json").string() +
+                            "' --style '" PICQUIZ_ART_STYLE "' --icons '" PICQUIZ_ART_ICONS "' --densities '" + bad + "'");
+        EXPECT_NE(b.rc, 0) << "--densities '" << bad << "'";
+        EXPECT_NE(b.output.find("densities"), std::string::npos) << b.output;
+        EXPECT_FALSE(fs::exists(none / "sprites")) << "--densities '" << bad << "'";
+    }
+}
+
+// A larger variant is the same drawing, drawn again at its size: shrunk back by an area filter it
+// is the design's picture, and its edges are a pixel wide in its own pixels, not the design's
+// pixels enlarged (which would make every edge pixel of the design four partly covered ones).
+TEST_F(ArtPipeline, ALargerDensityIsTheSameDrawingWithSharperEdges) {
+    ASSERT_EQ(build.rc, 0) << build.output;
+    const std::vector<double> listed = densities(out / "sprites");
+    ASSERT_TRUE(std::find(listed.begin(), listed.end(), 2.0) != listed.end());
+    const auto partial = [](const Png& p) {
+        long n = 0;
+        for (const Rgba& c : p.px) n += c.a > 12 && c.a < 243;
+        return n;
+    };
+    for (const char* name : {"keys/A", "keys/W", "slots/R", "ui/key", "ui/round", "ui/tile", "icons/settings", "icons/bubble"}) {
+        const Png one = sprite(name), two = sprite(variant(name, 2));
+        ASSERT_EQ(two.w, 2 * one.w) << name;
+        ASSERT_EQ(two.h, 2 * one.h) << name;
+        double diff = 0;
+        for (int y = 0; y < one.h; ++y)
+            for (int x = 0; x < one.w; ++x) {
+                // Premultiplied, so that a transparent pixel's colour counts for nothing.
+                const auto pm = [](const Rgba& c, int k) { return (k == 0 ? c.r : k == 1 ? c.g : k == 2 ? c.b : 255) * c.a / 255.0; };
+                for (int k = 0; k < 4; ++k) {
+                    const double avg = (pm(two.at(2 * x, 2 * y), k) + pm(two.at(2 * x + 1, 2 * y), k) + pm(two.at(2 * x, 2 * y + 1), k) +
+                                        pm(two.at(2 * x + 1, 2 * y + 1), k)) / 4;
+                    diff += std::abs(avg - pm(one.at(x, y), k));
+                }
+            }
+        EXPECT_LT(diff / (one.w * one.h * 4), 3.0) << name << ": the 2x variant is another drawing";
+        EXPECT_LT(partial(two), 3 * partial(one)) << name << ": the 2x variant's edges are the 1x's enlarged";
+        EXPECT_GT(partial(two), partial(one)) << name << ": the 2x variant has no longer edges than the 1x";
     }
 }
 
@@ -331,23 +447,35 @@ TEST_F(ArtPipeline, SliceBordersLeaveAStretchableMiddle) {
     std::ifstream in(PICQUIZ_ART_STYLE);
     const json style = json::parse(in);
     ASSERT_TRUE(style.contains("slices"));
-    for (const auto& [name, s] : style["slices"].items()) {
-        Png img = sprite(name);
-        ASSERT_GT(img.w, 0) << name;
-        const int l = s["left"], t = s["top"], r = s["right"], b = s["bottom"];
-        ASSERT_LE(l + r, img.w - 1) << name << ": borders leave no middle column";
-        ASSERT_LE(t + b, img.h - 1) << name << ": borders leave no middle row";
-        auto same = [](const Rgba& p, const Rgba& q) {
-            return std::abs(p.r - q.r) <= 1 && std::abs(p.g - q.g) <= 1 && std::abs(p.b - q.b) <= 1 &&
-                   std::abs(p.a - q.a) <= 1;
-        };
-        // Stretching repeats the middle columns sideways: they must be alike.
-        for (int y = 0; y < img.h; ++y)
-            for (int x = l + 1; x < img.w - r; ++x)
-                ASSERT_TRUE(same(img.at(x, y), img.at(l, y))) << name << ": column " << x << " row " << y;
-        for (int x = 0; x < img.w; ++x)
-            for (int y = t + 1; y < img.h - b; ++y)
-                ASSERT_TRUE(same(img.at(x, y), img.at(x, t))) << name << ": row " << y << " column " << x;
+    // At each density the game cuts the borders at that many of the variant's pixels, rounded;
+    // a fully round shape (a middle of two pixels or fewer) keeps its few middle pixels.
+    const std::vector<double> listed = densities(out / "sprites");
+    ASSERT_FALSE(listed.empty());
+    for (double d : listed) {
+        SCOPED_TRACE("density " + std::to_string(d));
+        for (const auto& [key, s] : style["slices"].items()) {
+            const std::string name = variant(key, d);
+            Png img = sprite(name);
+            ASSERT_GT(img.w, 0) << name;
+            const Png one = sprite(key);
+            const auto cut = [d](const json& v) { return static_cast<int>(std::lround(v.get<int>() * d)); };
+            int l = cut(s["left"]), t = cut(s["top"]), r = cut(s["right"]), b = cut(s["bottom"]);
+            if (const int middle = one.w - s["left"].get<int>() - s["right"].get<int>(); middle <= 2 && d != 1) l = r = (img.w - middle) / 2;
+            if (const int middle = one.h - s["top"].get<int>() - s["bottom"].get<int>(); middle <= 2 && d != 1) t = b = (img.h - middle) / 2;
+            ASSERT_LE(l + r, img.w - 1) << name << ": borders leave no middle column";
+            ASSERT_LE(t + b, img.h - 1) << name << ": borders leave no middle row";
+            auto same = [](const Rgba& p, const Rgba& q) {
+                return std::abs(p.r - q.r) <= 1 && std::abs(p.g - q.g) <= 1 && std::abs(p.b - q.b) <= 1 &&
+                       std::abs(p.a - q.a) <= 1;
+            };
+            // Stretching repeats the middle columns sideways: they must be alike.
+            for (int y = 0; y < img.h; ++y)
+                for (int x = l + 1; x < img.w - r; ++x)
+                    ASSERT_TRUE(same(img.at(x, y), img.at(l, y))) << name << ": column " << x << " row " << y;
+            for (int x = 0; x < img.w; ++x)
+                for (int y = t + 1; y < img.h - b; ++y)
+                    ASSERT_TRUE(same(img.at(x, y), img.at(x, t))) << name << ": row " << y << " column " << x;
+        }
     }
 }
 
@@ -576,19 +704,21 @@ TEST_F(ArtPipeline, NoShippedPictureIsCutAtTheFrame) {
     ToolRun r = runTool("build --out '" + shipped.string() + "' --catalogue '" + (root / "shipped.json").string() +
                         "' --style '" PICQUIZ_ART_STYLE "' --icons '" PICQUIZ_ART_ICONS "'");
     ASSERT_EQ(r.rc, 0) << r.output;
-    const std::string cut = "p" + std::to_string(packs) + "_0.png";
+    const std::string cut = "p" + std::to_string(packs) + "_0";
     int pictures = 0;
     for (const auto& e : fs::directory_iterator(shipped / "sprites" / "pictures")) {
         const Png p = readPng(e.path());
         ASSERT_GT(p.w, 0) << e.path();
-        if (e.path().filename() == cut) {
+        // Every density's picture, the square's among them.
+        const std::string stem = e.path().stem().string();
+        if (stem.substr(0, stem.find('@')) == cut) {
             EXPECT_GT(edgeAlpha(p), 200) << "the square over the edge";
             continue;
         }
         ++pictures;
         EXPECT_LT(edgeAlpha(p), 8) << e.path().filename() << " is cut at its frame";
     }
-    EXPECT_EQ(pictures, static_cast<int>(packs) * 4);
+    EXPECT_EQ(pictures, static_cast<int>(packs * 4 * densities(shipped / "sprites", "pictures").size()));
 }
 
 // One pixel of the sheet is one point of the phone: a card of the play screen's 456 units on its
