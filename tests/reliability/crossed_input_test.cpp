@@ -93,6 +93,10 @@ private:
             if (t->game->ads().OnScreen()) Run("ad finish");
             return;
         }
+        if (step.rfind("expect ", 0) == 0) {
+            EXPECT_EQ(Joined(reliability::CheckExpectation(*t->game, step)), "");
+            return;
+        }
         if (step.rfind("answer", 0) == 0) {
             std::string error;
             const auto lines = reliability::AnswerLines(g->CurrentLevel(), step, error);
@@ -282,7 +286,10 @@ TEST(CrossedSequences, EachGroupIsPlayedByATest) {
     for (const CrossedSequence& s : reliability::CrossedSequences()) {
         EXPECT_TRUE(played.count(s.group)) << s.group << " is played by no test";
         EXPECT_TRUE(names.insert(s.TestName()).second) << s.TestName() << " twice";
-        EXPECT_EQ(s.steps.empty() ? "" : s.steps.back(), "rest") << s.TestName() << " does not end at rest";
+        // After its last rest only rules are asked: the window test takes its end there.
+        auto last = s.steps.end();
+        while (last != s.steps.begin() && (last - 1)->rfind("expect ", 0) == 0) --last;
+        EXPECT_TRUE(last != s.steps.begin() && *(last - 1) == "rest") << s.TestName() << " does not end at rest";
     }
 }
 

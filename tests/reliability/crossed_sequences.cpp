@@ -4,10 +4,16 @@
 #include "reliability/crossed_sequences.h"
 
 #include <algorithm>
+#include <cstdio>
+#include <cstring>
 #include <set>
 #include <sstream>
 
+#include "game.h"
+#include "gameplay/gameplay_controller.h"
 #include "gameplay/level_configuration.h"
+#include "menus/decor_controller.h"
+#include "popups/popups_controller.h"
 
 namespace reliability {
 
@@ -56,13 +62,17 @@ std::vector<CrossedSequence> Build() {
     // ---- taps while something moves ----
     // The answer's last letter typed while the bar slides the play panel away.
     const Steps answerWhileTheBarSlides = {"wait 1", "answer to -1", "tap Bar/Levels Button", "wait 0.05", "answer from -1", "wait 0.6"};
-    add("AnswerWhileTheBarSlidesAway", "StaysOnTheGrid", Join({answerWhileTheBarSlides, {"wait 3", "look", "rest"}}));
-    add("AnswerWhileTheBarSlidesAway", "PicksLevel3", Join({answerWhileTheBarSlides, {kCard + "3)", "wait 3", "look", "rest"}}));
+    // Refused while the bar slides, and gone from the screen once it has: the answer stays unfinished.
+    add("AnswerWhileTheBarSlidesAway", "StaysOnTheGrid", Join({answerWhileTheBarSlides, {"wait 3", "look", "rest", "expect unfinished 0 0"}}));
+    add("AnswerWhileTheBarSlidesAway", "PicksLevel3",
+        Join({answerWhileTheBarSlides, {kCard + "3)", "wait 3", "look", "rest", "expect unfinished 0 0"}}));
     add("GridCardWhileThePicturesSlide", "",
         {"wait 1", "drag 600 800 300 800 0.05", "tap Bar/Levels Button", "wait 0.1", kCard + "3)", "wait 2", "look", "rest"});
+    // Refused while the pictures slide, a hint acts on the level they slide to once they stop.
     for (const char* hint : {"Hint3", "Hint2", "Hint1"})
         add("HintWhileThePicturesSlide", hint,
-            {"wait 1", "drag 600 800 300 800 0.05", "wait 0.05", std::string("tap Gameplay/PlayArea/") + hint, "wait 3", "look", "rest"});
+            {"wait 1", "drag 600 800 300 800 0.05", "wait 0.05", std::string("tap Gameplay/PlayArea/") + hint, "wait 3", "look", "rest",
+             "expect no hint on a level left unfinished", "expect one level on from 0 0 once it is completed"});
     // Before the grant a hint's counter is 0: its button opens the no-hints notice. Whatever the
     // settings tap showed, the bar leads on from it.
     const struct {
@@ -82,7 +92,8 @@ std::vector<CrossedSequence> Build() {
     // counter falls while it plays); with the ad gone the keyboard types again.
     add("KeyboardBehindAnAd", "",
         {"wait 0.1", "tap Gameplay/PlayArea/Hint3", "wait 0.5", "ad primary rewarded ready", "wait 0.1",
-         "tap Popups/NoHints/Panel/Plus Hint Button (1)", "wait 0.1", "look", "wait 1", "answer keys", "look", "ad finish", "rest",
+         "tap Popups/NoHints/Panel/Plus Hint Button (1)", "wait 0.1", "look", "wait 1", "answer keys", "expect unfinished 0 0 while an ad shows",
+         "look", "ad finish", "rest",
          "answer keys", "wait 0.1", "look", "rest"});
     add("RewardButtonWhileTheNoticeGrows", "",
         {"ad primary rewarded ready", "wait 0.1", "tap Gameplay/PlayArea/Hint3", "wait 0.05", "tap Popups/NoHints/Panel/Plus Hint Button (1)",
@@ -95,7 +106,7 @@ std::vector<CrossedSequence> Build() {
     // shrinks away; open again, the window answers at once.
     add("SettingsWindowWhileItShrinks", "",
         {"wait 1", "tap Bar/Settings Button", "wait 0.5", "look", "tap Bar/Hint Button", "tap Settings/SettingsPopup/Sound Switch", "look",
-         "rest", "tap Bar/Settings Button", "wait 0.5", "tap Settings/SettingsPopup/Sound Switch", "look", "rest"});
+         "rest", "expect sound on while the settings window is closed", "tap Bar/Settings Button", "wait 0.5", "tap Settings/SettingsPopup/Sound Switch", "look", "rest"});
     return all;
 }
 
@@ -111,6 +122,52 @@ std::vector<const CrossedSequence*> SequencesOf(const std::string& group) {
     for (const CrossedSequence& s : CrossedSequences())
         if (s.group == group) found.push_back(&s);
     return found;
+}
+
+std::vector<std::string> CheckExpectation(Game& game, const std::string& step) {
+    Engine& e = game.engine();
+    auto* g = e.Get<Gameplay_Controller>();
+    auto* d = e.Get<Decor_Controller>();
+    auto* p = e.Get<Popups_Controller>();
+    if (!g || !d || !p) return {"the controllers are gone"};
+    const std::string rule = step.rfind("expect ", 0) == 0 ? step.substr(7) : step;
+    auto completed = [&](int pack, int level) { return e.Store().HasKey("Complete" + std::to_string(pack) + " " + std::to_string(level)); };
+    // The rule's words, with the level it names (if any) taken out as P L.
+    std::istringstream in(rule);
+    std::string shape;
+    int pack = -1, level = -1;
+    for (std::string w; in >> w;) {
+        const bool number = !w.empty() && w.find_first_not_of("0123456789") == std::string::npos && w.size() < 4;
+        if (number && pack < 0) pack = std::stoi(w), w = "P";
+        else if (number && level < 0) level = std::stoi(w), w = "L";
+        shape += (shape.empty() ? "" : " ") + w;
+    }
+    if (shape == "unfinished P L" || shape == "unfinished P L while an ad shows") {
+        if (shape != "unfinished P L" && !game.ads().OnScreen()) return {};
+        if (completed(pack, level)) return {"level " + std::to_string(pack) + " " + std::to_string(level) + " is completed"};
+        return {};
+    }
+    if (shape == "one level on from P L once it is completed") {
+        if (completed(pack, level) && (g->packNumb != pack || g->lvlID != level + 1))
+            return {"level " + std::to_string(pack) + " " + std::to_string(level) + " is completed but the game went on to " +
+                    std::to_string(g->packNumb) + " " + std::to_string(g->lvlID)};
+        return {};
+    }
+    if (rule == "no hint on a level left unfinished") {
+        std::vector<std::string> broken;
+        for (const auto& [key, value] : e.Store().All())
+            for (const char* flag : {"hintShowWordsLevel", "hintDeleteButtonsLevel"})
+                if (key.rfind(flag, 0) == 0 && std::sscanf(key.c_str() + std::strlen(flag), "%d %d", &pack, &level) == 2 &&
+                    !completed(pack, level) && (pack != g->packNumb || level != g->lvlID))
+                    broken.push_back("a hint was used on level " + std::to_string(pack) + " " + std::to_string(level) +
+                                     ", which is unfinished and not on screen (" + key + ")");
+        return broken;
+    }
+    if (rule == "sound on while the settings window is closed") {
+        if (!p->sound && !(d->SettingsPopup && d->SettingsPopup->ActiveInHierarchy())) return {"the sound was switched off by a window that was not open"};
+        return {};
+    }
+    return {"no such rule: " + step};
 }
 
 std::vector<std::string> AnswerLines(const Levels& level, const std::string& step, std::string& error) {

@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <condition_variable>
+#include <cstdio>
 #include <cstdlib>
 #include <deque>
 #include <filesystem>
@@ -140,8 +141,13 @@ public:
     // The window has closed (also when it ended by itself, or never opened).
     void Closed() {
         std::lock_guard lock(m_);
-        ended_ = true;
+        ended_ = closed_ = true;
         changed_.notify_all();
+    }
+    // Waits up to `seconds` for the window to close.
+    bool WaitClosed(double seconds) {
+        std::unique_lock lock(m_);
+        return changed_.wait_for(lock, std::chrono::duration<double>(seconds), [&] { return closed_; });
     }
 
 private:
@@ -164,7 +170,7 @@ private:
     std::condition_variable changed_;
     std::deque<Task> tasks_;
     Pass last_;
-    bool stop_ = false, ended_ = false, watching_ = false;
+    bool stop_ = false, ended_ = false, closed_ = false, watching_ = false;
     std::atomic<long> seen_{0};
 };
 
@@ -218,6 +224,12 @@ private:
         if (w.empty() || step == "look") return;   // a place for the headless tests to look
         if (step == "rest") return Rest(context);
         if (step == "end ad") return Ad("finish", /*ifShown=*/true);
+        if (w[0] == "expect") {
+            const auto broken = probe_.OnLoop<std::vector<std::string>>([&](Game& g, const Viewport&) { return reliability::CheckExpectation(g, step); });
+            if (!broken) return Broke("the window's loop did not come round");
+            for (const auto& b : *broken) Broke(b, false);
+            return;
+        }
         if (w[0] == "answer") {
             const auto lines = probe_.OnLoop<std::pair<std::vector<std::string>, std::string>>([&](Game& g, const Viewport&) {
                 std::string error;
@@ -420,6 +432,8 @@ TEST_P(WindowCrossedInput, EndsInASoundState) {
     const CrossedSequence& s = *GetParam().sequence;
     const fs::path dir = fs::temp_directory_path() / ("picquiz-crossed-" + s.TestName() + "-" + std::to_string(getpid()));
     fs::create_directories(dir);
+    // SDL's connection to the X server and this test's are used from two threads.
+    XInitThreads();
     pid_t xvfb = 0;
     std::string display;
     Display* x = OpenFreeXServer("800x1400x24", dir, xvfb, display);
@@ -450,6 +464,13 @@ TEST_P(WindowCrossedInput, EndsInASoundState) {
     std::thread play([&] {
         player.Play(s);
         probe.Stop();
+        // A game stuck inside a frame never gets back to the loop's end; the test says so
+        // rather than wait for the test runner's time limit.
+        if (!probe.WaitClosed(60)) {
+            std::fprintf(stderr, "the window's loop did not end within a minute of being asked: the game hangs\n%s",
+                         Joined(player.Broken()).c_str());
+            std::_Exit(3);
+        }
     });
     // The window's loop runs here, on the thread that started SDL's video, as in the game.
     const int status = RunWindow(options, types, window);
