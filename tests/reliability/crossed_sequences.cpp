@@ -57,7 +57,9 @@ std::vector<CrossedSequence> Build() {
     for (int level = 0; level < 4; ++level)
         add("StartedOnACompletedLevel", "Level" + std::to_string(level), {"look", "rest"}, StoppedOnACompletedLevel(level),
             {.freshStore = false});
-    add("ShowAnswerFillsTheSlots", "", {"wait 1", "answer to 1", "tap Gameplay/PlayArea/Hint3", "wait 0.3", "look", "rest"});
+    // Before the move to the next level: the slots hold the whole answer.
+    add("ShowAnswerFillsTheSlots", "",
+        {"wait 1", "answer to 1", "tap Gameplay/PlayArea/Hint3", "wait 0.3", "expect the board shows the level on screen", "look", "rest"});
 
     // ---- taps while something moves ----
     // The answer's last letter typed while the bar slides the play panel away.
@@ -163,6 +165,7 @@ std::vector<std::string> CheckExpectation(Game& game, const std::string& step) {
                                      ", which is unfinished and not on screen (" + key + ")");
         return broken;
     }
+    if (rule == "the board shows the level on screen") return CheckBoard(game);
     if (rule == "sound on while the settings window is closed") {
         if (!p->sound && !(d->SettingsPopup && d->SettingsPopup->ActiveInHierarchy())) return {"the sound was switched off by a window that was not open"};
         return {};

@@ -47,6 +47,7 @@ std::vector<std::string> AnswerLines(const Levels& level, const std::string& ste
 //   no hint on a level left unfinished             no hint flag for an unfinished level other
 //                                                  than the one on screen
 //   one level on from P L once it is completed     if level P L is completed, the next one is on screen
+//   the board shows the level on screen           every rule of CheckBoard
 //   sound on while the settings window is closed
 // A step that names no rule gives one line that says so.
 std::vector<std::string> CheckExpectation(Game& game, const std::string& step);
