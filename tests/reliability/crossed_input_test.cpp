@@ -75,6 +75,18 @@ protected:
     }
     // Plays on to the end; a look left on the way is one the test forgot.
     void ToEnd() { EXPECT_FALSE(ToLook()) << "a look at step " << next << " that the test does not take"; }
+    // Plays each of the `count` sequences of a group, with `look` at its one look.
+    void PlayEach(const std::string& group, std::size_t count, const std::function<void(const CrossedSequence&)>& look) {
+        const auto sequences = reliability::SequencesOf(group);
+        ASSERT_EQ(sequences.size(), count) << group;
+        for (const CrossedSequence* s : sequences) {
+            SCOPED_TRACE(s->name);
+            Begin(*s);
+            ASSERT_TRUE(ToLook());
+            look(*s);
+            ToEnd();
+        }
+    }
 
     TempDir dir;
     int starts = 0;
@@ -134,15 +146,7 @@ TEST_P(CrossedInput, TheMoveAfterARightAnswerOntoACompletedLevelShowsItsAnswer) 
 }
 
 TEST_P(CrossedInput, AGameStartedOnACompletedLevelShowsItsAnswerInItsSlots) {
-    const auto sequences = reliability::SequencesOf("StartedOnACompletedLevel");
-    ASSERT_EQ(sequences.size(), 4u);
-    for (const CrossedSequence* s : sequences) {
-        SCOPED_TRACE(s->name);
-        Begin(*s);
-        ASSERT_TRUE(ToLook());
-        EXPECT_EQ(g->lvlID, s->stored.at("NowLevel"));
-        ToEnd();
-    }
+    PlayEach("StartedOnACompletedLevel", 4, [&](const CrossedSequence& s) { EXPECT_EQ(g->lvlID, s.stored.at("NowLevel")); });
 }
 
 TEST_P(CrossedInput, TheShowAnswerHintFillsTheSlotsWithTheWholeAnswer) {
@@ -163,16 +167,10 @@ TEST_P(CrossedInput, AnAnswerTypedWhileTheBarSlidesAwayMovesNothingLater) {
         int choseNumb, level;   // where the player must end
     };
     const std::map<std::string, Where> where{{"StaysOnTheGrid", {2, 0}}, {"PicksLevel3", {3, 2}}};
-    const auto sequences = reliability::SequencesOf("AnswerWhileTheBarSlidesAway");
-    ASSERT_EQ(sequences.size(), where.size());
-    for (const CrossedSequence* s : sequences) {
-        SCOPED_TRACE(s->name);
-        Begin(*s);
-        ASSERT_TRUE(ToLook());
-        EXPECT_EQ(d->choseNumb, where.at(s->name).choseNumb);
-        EXPECT_EQ(g->lvlID, where.at(s->name).level);
-        ToEnd();
-    }
+    PlayEach("AnswerWhileTheBarSlidesAway", where.size(), [&](const CrossedSequence& s) {
+        EXPECT_EQ(d->choseNumb, where.at(s.name).choseNumb);
+        EXPECT_EQ(g->lvlID, where.at(s.name).level);
+    });
 }
 
 // A card tapped on the grid while the pictures still slid put the player on one level and then
@@ -188,32 +186,18 @@ TEST_P(CrossedInput, AGridCardTappedWhileThePicturesSlideIsRefused) {
 // The show-answer hint tapped while the pictures slid completed the level being left, and the
 // move after it carried the player two levels on.
 TEST_P(CrossedInput, AHintTappedWhileThePicturesSlideIsRefused) {
-    const auto sequences = reliability::SequencesOf("HintWhileThePicturesSlide");
-    ASSERT_EQ(sequences.size(), 3u);
-    for (const CrossedSequence* s : sequences) {
-        SCOPED_TRACE(s->name);
-        Begin(*s);
-        ASSERT_TRUE(ToLook());
+    PlayEach("HintWhileThePicturesSlide", 3, [&](const CrossedSequence&) {
         EXPECT_EQ(g->lvlID, 1);
         EXPECT_FALSE(Completed(0, 0));
         EXPECT_EQ(g->hintShowAnswerCount + g->hintShowWordsCount + g->hintDeleteButtonCount, 3000) << "a refused hint costs nothing";
-        ToEnd();
-    }
+    });
 }
 
 // The settings button tapped around the no-hints notice's closing left a dimmed screen with no
 // settings window: the notice's closing end hides every popup, the settings window among them.
 TEST_P(CrossedInput, SettingsTappedAroundTheNoticesClosingOpensWholeOrNotAtAll) {
-    const auto sequences = reliability::SequencesOf("SettingsAroundTheNoticesClosing");
-    ASSERT_EQ(sequences.size(), 5u);
-    for (const CrossedSequence* s : sequences) {
-        SCOPED_TRACE(s->name);
-        Begin(*s);
-        // Whatever it showed, sound at rest, the bar leads on from it.
-        ASSERT_TRUE(ToLook());
-        EXPECT_EQ(d->choseNumb, 2);
-        ToEnd();
-    }
+    // Whatever it showed, sound at rest, the bar leads on from it.
+    PlayEach("SettingsAroundTheNoticesClosing", 5, [&](const CrossedSequence&) { EXPECT_EQ(d->choseNumb, 2); });
 }
 
 // Letters typed on the computer's keyboard reached the board behind a rewarded video and solved it.
