@@ -4,11 +4,10 @@
 #include "reliability/crossed_sequences.h"
 
 #include <algorithm>
-#include <cstdio>
-#include <cstring>
 #include <set>
 #include <sstream>
 
+#include "core/store_keys.h"
 #include "game.h"
 #include "gameplay/gameplay_controller.h"
 #include "gameplay/level_configuration.h"
@@ -133,7 +132,7 @@ std::vector<std::string> CheckExpectation(Game& game, const std::string& step) {
     auto* p = e.Get<Popups_Controller>();
     if (!g || !d || !p) return {"the controllers are gone"};
     const std::string rule = step.rfind("expect ", 0) == 0 ? step.substr(7) : step;
-    auto completed = [&](int pack, int level) { return e.Store().HasKey("Complete" + std::to_string(pack) + " " + std::to_string(level)); };
+    auto completed = [&](int pack, int level) { return e.Store().HasKey(store_keys::Complete(pack, level)); };
     // The rule's words, with the level it names (if any) taken out as P L.
     std::istringstream in(rule);
     std::string shape;
@@ -157,12 +156,14 @@ std::vector<std::string> CheckExpectation(Game& game, const std::string& step) {
     }
     if (rule == "no hint on a level left unfinished") {
         std::vector<std::string> broken;
-        for (const auto& [key, value] : e.Store().All())
-            for (const char* flag : {"hintShowWordsLevel", "hintDeleteButtonsLevel"})
-                if (key.rfind(flag, 0) == 0 && std::sscanf(key.c_str() + std::strlen(flag), "%d %d", &pack, &level) == 2 &&
-                    !completed(pack, level) && (pack != g->packNumb || level != g->lvlID))
-                    broken.push_back("a hint was used on level " + std::to_string(pack) + " " + std::to_string(level) +
-                                     ", which is unfinished and not on screen (" + key + ")");
+        for (const auto& [key, value] : e.Store().All()) {
+            const auto k = store_keys::Parse(key);
+            if (!k || k->level < 0) continue;
+            const bool hint = key == store_keys::HintShowWordsLevel(k->pack, k->level) || key == store_keys::HintDeleteButtonsLevel(k->pack, k->level);
+            if (hint && !completed(k->pack, k->level) && (k->pack != g->packNumb || k->level != g->lvlID))
+                broken.push_back("a hint was used on level " + std::to_string(k->pack) + " " + std::to_string(k->level) +
+                                 ", which is unfinished and not on screen (" + key + ")");
+        }
         return broken;
     }
     if (rule == "the board shows the level on screen") return CheckBoard(game);
