@@ -33,6 +33,7 @@
 
 #include "core/input.h"
 #include "core/renderer.h"
+#include "core/sprite_prefetch.h"
 #include "gameplay/gameplay_controller.h"
 #include "platform/desktop_platform.h"
 #include "platform/sdl_events.h"
@@ -51,9 +52,10 @@ constexpr const char* kFontDir = "/fonts";
 
 // The start, cut into steps that each run in a task of their own, so that the page answers
 // between them and no one task holds the browser for long: the saved game read back, the game
-// loaded (configuration, store, scene), its start-up hooks, the canvas's drawing context, and
-// the renderer with the first frame. Each step's time goes to the probe's "startSteps".
-enum class StartStep { Save, Load, Begin, Canvas, Renderer, Done };
+// loaded (configuration, store, scene), its start-up hooks, the first screen's pictures decoded,
+// the canvas's drawing context, and the renderer with the first frame. Each step's time goes to
+// the probe's "startSteps".
+enum class StartStep { Save, Load, Begin, Pictures, Canvas, Renderer, Done };
 
 struct WebPage {
     GameOptions options;
@@ -69,6 +71,7 @@ struct WebPage {
     BrowserApplication app;
     std::unique_ptr<Game> game;
     std::unique_ptr<Renderer> renderer;
+    DecodedSprites firstPictures;    // decoded in a step of their own, for the first frame to take
     OutputLayout layout;
     double lastMs = 0;
     int sleptMs = 0;              // what the last frame asked: 0 the next frame, -1 sleep, or ms
@@ -171,6 +174,13 @@ int StartGame(WebPage& p) {
         // The start-up hooks may already have written (the first pack unlocked, a damaged file
         // set aside) before the hook was in place.
         save_folder::Sync();
+        p.step = StartStep::Pictures;
+        return web_loop::kYield;
+    case StartStep::Pictures:
+        // Decoding the PNGs is a large part of the first draw; the browser has no threads for
+        // the game here, so they are decoded in a task of their own.
+        p.firstPictures = DecodeShownSprites(p.game->engine().Root(), p.options.assets, 1);
+        Timed(p, "pictures", t0);
         p.step = StartStep::Canvas;
         return web_loop::kYield;
     case StartStep::Canvas:
@@ -185,6 +195,7 @@ int StartGame(WebPage& p) {
         return web_loop::kYield;
     case StartStep::Renderer:
         p.renderer = std::make_unique<Renderer>(p.target, p.options.assets, kFontDir);
+        p.renderer->Adopt(std::move(p.firstPictures));
         Timed(p, "renderer", t0);
         p.lastMs = emscripten_get_now();
         p.dirty = true;
