@@ -51,11 +51,11 @@ constexpr const char* kSaveDir = "/save";
 constexpr const char* kFontDir = "/fonts";
 
 // The start, cut into steps that each run in a task of their own, so that the page answers
-// between them and no one task holds the browser for long: the saved game read back, the game
+// between them and no one task holds the browser for long: the canvas's drawing context (made
+// while IndexedDB reads the saved game back, which keeps the page waiting anyway), the game
 // loaded (configuration, store, scene), its start-up hooks, the first screen's pictures decoded,
-// the canvas's drawing context, and the renderer with the first frame. Each step's time goes to
-// the probe's "startSteps".
-enum class StartStep { Save, Load, Begin, Pictures, Canvas, Renderer, Done };
+// and the renderer with the first frame. Each step's time goes to the probe's "startSteps".
+enum class StartStep { Canvas, Save, Load, Begin, Pictures, Renderer, Done };
 
 struct WebPage {
     GameOptions options;
@@ -76,7 +76,7 @@ struct WebPage {
     double lastMs = 0;
     int sleptMs = 0;              // what the last frame asked: 0 the next frame, -1 sleep, or ms
     bool dirty = true;
-    StartStep step = StartStep::Save;
+    StartStep step = StartStep::Canvas;
     struct StepTime {
         const char* step;
         double ms;
@@ -146,6 +146,16 @@ int StartGame(WebPage& p) {
     }
     const double t0 = emscripten_get_now();
     switch (p.step) {
+    case StartStep::Canvas:
+        p.target = MakeCanvasRenderer(p.window);
+        Timed(p, "canvas", t0);
+        if (!p.target) {
+            std::fprintf(stderr, "picquiz: cannot draw on the canvas: %s\n", SDL_GetError());
+            JsFailed(SDL_GetError());
+            return web_loop::kStop;
+        }
+        p.step = StartStep::Save;
+        return web_loop::kYield;
     case StartStep::Save:
         if (!save_folder::Ready()) return web_loop::kNextFrame;
         p.step = StartStep::Load;
@@ -181,16 +191,6 @@ int StartGame(WebPage& p) {
         // the game here, so they are decoded in a task of their own.
         p.firstPictures = DecodeShownSprites(p.game->engine().Root(), p.options.assets, 1);
         Timed(p, "pictures", t0);
-        p.step = StartStep::Canvas;
-        return web_loop::kYield;
-    case StartStep::Canvas:
-        p.target = MakeCanvasRenderer(p.window);
-        Timed(p, "canvas", t0);
-        if (!p.target) {
-            std::fprintf(stderr, "picquiz: cannot draw on the canvas: %s\n", SDL_GetError());
-            JsFailed(SDL_GetError());
-            return web_loop::kStop;
-        }
         p.step = StartStep::Renderer;
         return web_loop::kYield;
     case StartStep::Renderer:

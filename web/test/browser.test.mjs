@@ -562,12 +562,12 @@ test('phone: the start runs in steps, each in a task of its own, and the first f
     await page.waitForFunction(() => Module.picquiz.state().firstFrameMs > 0, null, { timeout: 10000 });
     const state = await probe(page, 'state');
     const steps = state.startSteps;
-    assert.deepEqual(steps.map((s) => s.step), ['load', 'begin', 'pictures', 'canvas', 'renderer', 'first frame']);
+    assert.deepEqual(steps.map((s) => s.step), ['canvas', 'load', 'begin', 'pictures', 'renderer', 'first frame']);
     for (const s of steps) assert.ok(Number.isFinite(s.ms) && s.ms >= 0, `${s.step} took ${s.ms} ms`);
     // Each loop call is a task of its own (an animation frame, a timer or a message), so a step
     // in a later call let the browser run what it had waiting in between.
     const call = Object.fromEntries(steps.map((s) => [s.step, s.call]));
-    assert.ok(call.load < call.begin && call.begin < call.pictures && call.pictures < call.canvas && call.canvas < call.renderer,
+    assert.ok(call.canvas < call.load && call.load < call.begin && call.begin < call.pictures && call.pictures < call.renderer,
       `steps shared a task: ${JSON.stringify(steps)}`);
     assert.equal(call['first frame'], call.renderer, 'the first frame waited for another task after the renderer');
     const ms = (name) => steps.find((s) => s.step === name).ms;
