@@ -123,6 +123,7 @@ EM_JS(void, JsInstallProbe, (), {
     };
 });
 
+// Notes a start step's time since t0 and the loop call that it ran in.
 void Timed(WebPage& p, const char* step, double t0) { p.steps.push_back({step, emscripten_get_now() - t0, web_loop::Calls()}); }
 
 // The canvas's drawing context: WebGL where the browser has it, else SDL's own pixels. No depth
