@@ -60,7 +60,9 @@ int main(int argc, char** argv) {
     RegisterGameTypes(types);
 
     if (!headless) {
-        WindowOptions window{language, network, 0, 0};
+        WindowOptions window;
+        window.language = language;
+        window.network = network;
         if (!size.empty() && std::sscanf(size.c_str(), "%dx%d", &window.width, &window.height) != 2) return Usage();
         return RunWindow(options, types, window);
     }

@@ -5,8 +5,8 @@
 //   - the processor time of all the browser's processes while the started game sits at rest,
 //     beside the same browser showing a static page and a page that only runs an empty
 //     animation-frame loop;
-//   - from navigation to the first drawn frame, and the time in Game::Start, on a first visit
-//     and on a start where the service worker has the game.
+//   - from navigation to the first drawn frame, the time in Game::Start and in each step of the
+//     page's start, on a first visit and on a start where the service worker has the game.
 // Prints a Markdown table and writes every figure to OUT/web.json. Nothing here passes or fails.
 //
 //   node measure.mjs SITE OUT [--runs N]
@@ -77,6 +77,8 @@ async function runLighthouse(address) {
       speedIndexMs: a['speed-index'].numericValue,
       largestContentfulPaintMs: a['largest-contentful-paint'].numericValue,
       bytesTransferred: a['total-byte-weight'].numericValue,
+      // Longest first, with what Lighthouse could attribute them to.
+      longTasks: (a['long-tasks'].details?.items || []).map((t) => ({ url: t.url, startMs: t.startTime, durationMs: t.duration })),
       requests,
       failing: Object.entries(a).filter(([, v]) => v.score !== null && v.score < 1 && v.scoreDisplayMode !== 'informative' &&
         v.scoreDisplayMode !== 'manual').map(([k]) => k),
@@ -142,6 +144,11 @@ const emptyLoop = async (page) => {
 };
 
 // ---- First drawn frame ----
+const readStart = () => {
+  const s = Module.picquiz.state();
+  return { first: s.firstFrameMs, start: s.startMs, steps: s.startSteps || [] };
+};
+
 async function firstFrames(address) {
   const browser = await chromium.launch({ executablePath: chromiumPath, args: [...quiet, ...asRoot], headless: true });
   const cold = [];
@@ -151,19 +158,22 @@ async function firstFrames(address) {
       const context = await browser.newContext({ viewport: { width: 360, height: 760 }, deviceScaleFactor: 2 });
       const page = await context.newPage();
       await startGame(page, address);
-      cold.push(await page.evaluate(() => { const s = Module.picquiz.state(); return { first: s.firstFrameMs, start: s.startMs }; }));
+      cold.push(await page.evaluate(readStart));
       await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 30000 });
       await page.waitForTimeout(500);
       await page.reload();
       await page.waitForFunction(() => window.Module && Module.picquiz && Module.picquiz.state().firstFrameMs > 0, null, { timeout: 60000 });
-      warm.push(await page.evaluate(() => { const s = Module.picquiz.state(); return { first: s.firstFrameMs, start: s.startMs }; }));
+      warm.push(await page.evaluate(readStart));
       await context.close();
     }
   } finally {
     await browser.close();
   }
+  // Each start step's median, in the order the page ran them.
+  const stepMedians = (xs) => Object.fromEntries((xs[0]?.steps || []).map(({ step }) =>
+    [step, median(xs.map((x) => (x.steps.find((s) => s.step === step) || { ms: NaN }).ms))]));
   const sum = (xs) => ({ firstFrameMs: median(xs.map((x) => x.first)), gameStartMs: median(xs.map((x) => x.start)),
-    all: xs.map((x) => Math.round(x.first)) });
+    stepsMs: stepMedians(xs), all: xs.map((x) => Math.round(x.first)) });
   return { firstVisit: sum(cold), serviceWorkerStart: sum(warm) };
 }
 
@@ -185,6 +195,7 @@ try {
 
   const kb = (b) => `${(b / 1024).toFixed(0)} KiB`;
   const byFile = (name) => lh.requests.filter((r) => new URL(r.url).pathname.endsWith(name)).reduce((s, r) => s + r.transferSize, 0);
+  const steps = (m) => Object.entries(m).map(([k, v]) => `${k} ${Math.round(v)}`).join(', ') + ' ms';
   const row = (what, goal, got, met) => `| ${what} | ${goal} | ${got} | ${met === undefined ? '' : met ? 'met' : '**missed**'} |`;
   const lines = [
     '| Figure | Goal | Measured | |',
@@ -201,6 +212,9 @@ try {
     row('Navigation to first drawn frame, from the service worker', '< 300 ms', `${Math.round(frames.serviceWorkerStart.firstFrameMs)} ms (${frames.serviceWorkerStart.all.join(', ')})`, frames.serviceWorkerStart.firstFrameMs < 300),
     row('Game::Start in the page, first visit', '', `${frames.firstVisit.gameStartMs.toFixed(0)} ms`),
     row('Game::Start in the page, from the service worker', '', `${frames.serviceWorkerStart.gameStartMs.toFixed(0)} ms`),
+    row('The start\'s steps, first visit', '', steps(frames.firstVisit.stepsMs)),
+    row('The start\'s steps, from the service worker', '', steps(frames.serviceWorkerStart.stepsMs)),
+    row('Main-thread tasks over 50 ms (simulated phone)', '', `${lh.longTasks.length}: ${lh.longTasks.map((t) => Math.round(t.durationMs)).join(', ')} ms`),
   ];
   const table = lines.join('\n');
   fs.writeFileSync(path.join(out, 'web.md'), `${table}\n`);

@@ -11,7 +11,8 @@
 // of the page's unsafe margins.
 //
 // Before the first frame of play the saved game is read back from IndexedDB; the store's file
-// lives in that folder, and every durable write is followed by a write-out to IndexedDB.
+// lives in that folder, and every durable write is followed by a write-out to IndexedDB. The
+// start runs in short steps, one task each (see StartGame), so that the page stays responsive.
 //
 // The page can ask about the running game through Module.picquiz (see picquiz_probe below):
 // read-only, for the browser test and for looking at the game from the developer tools.
@@ -26,6 +27,8 @@
 #include <cstdio>
 #include <memory>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -37,6 +40,7 @@
 #include "platform/web_loop.h"
 #include "platform/web_platform.h"
 #include "render/renderer.h"
+#include "render/sprite_prefetch.h"
 
 namespace {
 
@@ -47,6 +51,13 @@ constexpr const char* kSaveDir = "/save";
 // The page ships its own copies of the fonts (see web/CMakeLists.txt): the machine's font
 // folder named in the configuration does not exist in the browser.
 constexpr const char* kFontDir = "/fonts";
+
+// The start, cut into steps that each run in a task of their own, so that the page answers
+// between them and no one task holds the browser for long: the canvas's drawing context (made
+// while IndexedDB reads the saved game back, which keeps the page waiting anyway), the game
+// loaded (configuration, store, scene), its start-up hooks, the first screen's pictures decoded,
+// and the renderer with the first frame. Each step's time goes to the probe's "startSteps".
+enum class StartStep { Canvas, Save, Load, Begin, Pictures, Renderer, Done };
 
 struct WebPage {
     GameOptions options;
@@ -62,12 +73,19 @@ struct WebPage {
     BrowserApplication app;
     std::unique_ptr<Game> game;
     std::unique_ptr<Renderer> renderer;
+    DecodedSprites firstPictures;    // decoded in a step of their own, for the first frame to take
     OutputLayout layout;
     std::unique_ptr<SdlOutput> output;    // the frame's game, renderer and canvas, once started
     double lastMs = 0;
     int sleptMs = 0;              // what the last frame asked: 0 the next frame, -1 sleep, or ms
     bool dirty = true;
-    double startMs = 0;           // how long Game::Start took
+    StartStep step = StartStep::Canvas;
+    struct StepTime {
+        const char* step;
+        double ms;
+        int call;                 // the loop's call it ran in: a task of its own when they differ
+    };
+    std::vector<StepTime> steps;  // the start's steps, in order
     double firstFrameMs = 0;      // when the first frame was presented, from the page's navigation
 };
 
@@ -108,42 +126,99 @@ EM_JS(void, JsInstallProbe, (), {
     };
 });
 
-bool StartGame(WebPage& p) {
-    // The sound device opens at the player's first touch or key (see Frame): a browser lets no
-    // page play before that, and opening it costs a long moment that the first frame need not wait.
-    p.audio = std::make_unique<MixerAudio>(p.options.assets + "/sounds");
-    Platform platform{p.audio.get(), &p.vibration, &p.network, &p.language, &p.storeApp, &p.app};
-    std::string error;
-    const double t0 = emscripten_get_now();
-    p.game = Game::Start(p.options, *p.types, platform, error);
-    p.startMs = emscripten_get_now() - t0;
-    if (!p.game) {
-        std::fprintf(stderr, "picquiz: %s\n", error.c_str());
-        JsFailed(error.c_str());
-        return false;
+// Notes a start step's time since t0 and the loop call that it ran in.
+void Timed(WebPage& p, const char* step, double t0) { p.steps.push_back({step, emscripten_get_now() - t0, web_loop::Calls()}); }
+
+// The canvas's drawing context: WebGL where the browser has it, else SDL's own pixels. No depth
+// buffer (SDL asks for one by default): the scene is drawn in order, and a context without one
+// is made sooner.
+SDL_Renderer* MakeCanvasRenderer(SDL_Window* window) {
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0);
+    SDL_GL_SetAttribute(SDL_GL_STENCIL_SIZE, 0);
+    SDL_Renderer* r = SDL_CreateRenderer(window, -1, SDL_RENDERER_ACCELERATED);
+    if (!r) r = SDL_CreateRenderer(window, -1, SDL_RENDERER_SOFTWARE);
+    if (r) SDL_SetRenderDrawBlendMode(r, SDL_BLENDMODE_BLEND);
+    return r;
+}
+
+// Runs the next step of the start; returns what the loop should do next, or kNextFrame with
+// p.step at Done once the game can run its first frame in this same task.
+int StartGame(WebPage& p) {
+    // Events that came before the game (a tap on the loading screen) belong to nothing.
+    SDL_Event e;
+    while (SDL_PollEvent(&e)) {
     }
-    p.game->store().afterWrite = [] { save_folder::Sync(); };
-    // The start-up hooks may already have written (the first pack unlocked, a damaged file set
-    // aside) before the hook was in place.
-    save_folder::Sync();
-    p.renderer = std::make_unique<Renderer>(p.target, p.options.assets, kFontDir);
-    p.output = std::make_unique<SdlOutput>(SdlOutput{p.game->engine(), *p.renderer, p.layout, p.window, p.target, PageInsets});
-    p.lastMs = emscripten_get_now();
-    p.dirty = true;
-    JsStarted();
-    return true;
+    const double t0 = emscripten_get_now();
+    switch (p.step) {
+    case StartStep::Canvas:
+        p.target = MakeCanvasRenderer(p.window);
+        Timed(p, "canvas", t0);
+        if (!p.target) {
+            std::fprintf(stderr, "picquiz: cannot draw on the canvas: %s\n", SDL_GetError());
+            JsFailed(SDL_GetError());
+            return web_loop::kStop;
+        }
+        p.step = StartStep::Save;
+        return web_loop::kYield;
+    case StartStep::Save:
+        if (!save_folder::Ready()) return web_loop::kNextFrame;
+        p.step = StartStep::Load;
+        return web_loop::kYield;
+    case StartStep::Load: {
+        // The sound device opens at the player's first touch or key (see Frame): a browser lets
+        // no page play before that, and opening it costs a long moment that the first frame
+        // need not wait.
+        p.audio = std::make_unique<MixerAudio>(p.options.assets + "/sounds");
+        Platform platform{p.audio.get(), &p.vibration, &p.network, &p.language, &p.storeApp, &p.app};
+        std::string error;
+        p.game = Game::Load(p.options, *p.types, platform, error);
+        Timed(p, "load", t0);
+        if (!p.game) {
+            std::fprintf(stderr, "picquiz: %s\n", error.c_str());
+            JsFailed(error.c_str());
+            return web_loop::kStop;
+        }
+        p.step = StartStep::Begin;
+        return web_loop::kYield;
+    }
+    case StartStep::Begin:
+        p.game->Begin();
+        Timed(p, "begin", t0);
+        p.game->store().afterWrite = [] { save_folder::Sync(); };
+        // The start-up hooks may already have written (the first pack unlocked, a damaged file
+        // set aside) before the hook was in place.
+        save_folder::Sync();
+        p.step = StartStep::Pictures;
+        return web_loop::kYield;
+    case StartStep::Pictures:
+        // Decoding the PNGs is a large part of the first draw; the browser has no threads for
+        // the game here, so they are decoded in a task of their own.
+        p.firstPictures = DecodeShownSprites(p.game->engine().Root(), p.options.assets, 1);
+        Timed(p, "pictures", t0);
+        p.step = StartStep::Renderer;
+        return web_loop::kYield;
+    case StartStep::Renderer:
+        p.renderer = std::make_unique<Renderer>(p.target, p.options.assets, kFontDir);
+        p.renderer->Adopt(std::move(p.firstPictures));
+        p.output = std::make_unique<SdlOutput>(SdlOutput{p.game->engine(), *p.renderer, p.layout, p.window, p.target, PageInsets});
+        Timed(p, "renderer", t0);
+        p.lastMs = emscripten_get_now();
+        p.dirty = true;
+        p.step = StartStep::Done;
+        JsStarted();
+        return web_loop::kNextFrame;
+    case StartStep::Done:
+        break;
+    }
+    return web_loop::kNextFrame;
 }
 
 // One frame of the page; returns when the next one is wanted (see web_loop.h).
 int Frame(void* arg) {
     WebPage& p = *static_cast<WebPage*>(arg);
-    if (!p.game) {
-        // Events that came before the game (a tap on the loading screen) belong to nothing.
-        SDL_Event e;
-        while (SDL_PollEvent(&e)) {
-        }
-        if (!save_folder::Ready()) return web_loop::kNextFrame;
-        if (!StartGame(p)) return web_loop::kStop;
+    if (p.step != StartStep::Done) {
+        const int next = StartGame(p);
+        if (p.step != StartStep::Done) return next;
     }
     Engine& engine = p.game->engine();
     const double now = emscripten_get_now();
@@ -168,7 +243,10 @@ int Frame(void* arg) {
         }
         return true;
     });
-    if (drawn && p.firstFrameMs == 0) p.firstFrameMs = emscripten_get_now();
+    if (drawn && p.firstFrameMs == 0) {
+        p.firstFrameMs = emscripten_get_now();
+        p.steps.push_back({"first frame", p.firstFrameMs - now, web_loop::Calls()});
+    }
     if (p.app.QuitRequested()) {
         // Ending the game on a phone closes it; in a tab the nearest thing is a fresh start,
         // after the store's last write has reached IndexedDB.
@@ -190,8 +268,11 @@ int Frame(void* arg) {
     return p.sleptMs;
 }
 
+// The game is there to ask about once its start has run to the end.
+bool Running(const WebPage& p) { return p.game && p.step == StartStep::Done; }
+
 nlohmann::json ProbeNode(WebPage& p, const std::string& path) {
-    if (!p.game) return nullptr;
+    if (!Running(p)) return nullptr;
     const Node* n = p.game->engine().Find(path);
     if (!n) return nullptr;
     // The node's rectangle in CSS pixels from the canvas's top left, where the page's events land.
@@ -211,7 +292,7 @@ nlohmann::json ProbeNode(WebPage& p, const std::string& path) {
 }
 
 nlohmann::json ProbeLevel(const WebPage& p) {
-    if (!p.game) return nullptr;
+    if (!Running(p)) return nullptr;
     auto* g = p.game->engine().Get<Gameplay_Controller>();
     if (!g) return nullptr;
     const Levels& level = g->CurrentLevel();
@@ -226,7 +307,7 @@ nlohmann::json ProbeLevel(const WebPage& p) {
 
 nlohmann::json ProbePaths(const WebPage& p) {
     nlohmann::json out = nlohmann::json::array();
-    if (!p.game) return out;
+    if (!Running(p)) return out;
     auto walk = [&out](const Node& n, auto& self) -> void {
         out.push_back(n.Path());
         for (const auto& c : n.Children()) self(*c, self);
@@ -237,14 +318,22 @@ nlohmann::json ProbePaths(const WebPage& p) {
 
 nlohmann::json ProbeState(const WebPage& p) {
     nlohmann::json j;
-    j["started"] = p.game != nullptr;
-    if (!p.game) return j;
+    j["started"] = Running(p);
+    if (!Running(p)) return j;
     Engine& engine = p.game->engine();
     j["idle"] = engine.Idle();
     j["touches"] = engine.Pointer().TouchCount();
     j["store"] = p.game->store().All();
     j["storePath"] = p.game->store().Path();
-    j["startMs"] = p.startMs;
+    // Game::Start's share of the start: the load and the start-up hooks.
+    double startMs = 0;
+    nlohmann::json steps = nlohmann::json::array();
+    for (const auto& s : p.steps) {
+        steps.push_back({{"step", s.step}, {"ms", s.ms}, {"call", s.call}});
+        if (std::string_view(s.step) == "load" || std::string_view(s.step) == "begin") startMs += s.ms;
+    }
+    j["startMs"] = startMs;
+    j["startSteps"] = steps;
     j["firstFrameMs"] = p.firstFrameMs;
     return j;
 }
@@ -254,7 +343,9 @@ nlohmann::json ProbeState(const WebPage& p) {
 // Read-only answers about the running game, as JSON ("null" when there is nothing to say):
 // "node" PATH: shown, sprite, text and the rectangle in CSS pixels of the canvas; "level": the
 // current level's pack, index, answer, key faces and key node paths; "paths": every node's path;
-// "state": started, idle, the fingers on the screen and the store. Valid until the next call.
+// "state": started, idle, the fingers on the screen, the store, and the start's figures
+// (startMs, firstFrameMs, and startSteps: each step's name, time and loop call). Valid until the
+// next call.
 extern "C" EMSCRIPTEN_KEEPALIVE const char* picquiz_probe(const char* what, const char* arg) {
     static std::string out;
     nlohmann::json j;
@@ -289,14 +380,6 @@ int RunWeb(GameOptions options, const SceneTypes& types) {
         JsFailed(SDL_GetError());
         return 1;
     }
-    p->target = SDL_CreateRenderer(p->window, -1, SDL_RENDERER_ACCELERATED);
-    if (!p->target) p->target = SDL_CreateRenderer(p->window, -1, SDL_RENDERER_SOFTWARE);
-    if (!p->target) {
-        std::fprintf(stderr, "picquiz: cannot draw on the canvas: %s\n", SDL_GetError());
-        JsFailed(SDL_GetError());
-        return 1;
-    }
-    SDL_SetRenderDrawBlendMode(p->target, SDL_BLENDMODE_BLEND);
     page = p;
     JsInstallProbe();
     save_folder::Mount(kSaveDir);

@@ -6,5 +6,5 @@
 
 // Starts the game in the page once the saved game has been read back from the browser storage;
 // returns at once, leaving the game to the browser's frames. Nonzero when the page cannot host
-// it at all (no canvas to draw on).
+// it at all (no canvas); a canvas that cannot be drawn on is reported to the page as it starts.
 int RunWeb(GameOptions options, const SceneTypes& types);

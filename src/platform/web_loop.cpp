@@ -11,6 +11,9 @@ namespace {
 
 EM_JS(void, JsRunLoop, (int frame, int arg), {
     var loop = Module['picquizLoop'] = { frames: 0, pending: false, timer: 0, stopped: false };
+    // A message to itself runs as a task of its own, after what the browser has waiting, with
+    // none of setTimeout's clamping of nested timers to 4 ms.
+    var channel = new MessageChannel();
     var run = function() {
         loop.pending = false;
         if (loop.stopped) return;
@@ -20,7 +23,9 @@ EM_JS(void, JsRunLoop, (int frame, int arg), {
         if (next === 0) wake();
         else if (next > 0) loop.timer = setTimeout(wake, next);
         else if (next === -2) loop.stopped = true;
+        else if (next === -3) { loop.pending = true; channel.port2.postMessage(0); }
     };
+    channel.port1.onmessage = run;
     // Drawing waits for the animation frame even when a timer or an event wakes the loop, so the
     // canvas changes only when the browser is about to show it.
     var wake = function() {
@@ -39,6 +44,8 @@ EM_JS(void, JsRunLoop, (int frame, int arg), {
     wake();
 });
 
+EM_JS(int, JsCalls, (), { return Module['picquizLoop'] ? Module['picquizLoop'].frames : 0; });
+
 }  // namespace
 
 namespace web_loop {
@@ -47,5 +54,7 @@ void Run(int (*frame)(void*), void* arg) {
     // A wasm function pointer is its index in the function table, which dynCall takes.
     JsRunLoop(static_cast<int>(reinterpret_cast<intptr_t>(frame)), static_cast<int>(reinterpret_cast<intptr_t>(arg)));
 }
+
+int Calls() { return JsCalls(); }
 
 }  // namespace web_loop

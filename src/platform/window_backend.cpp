@@ -268,6 +268,7 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
                 std::fflush(stdout);
             }
         }
+        if (windowOptions.afterPass && !windowOptions.afterPass(*game, layout.Fit(engine.Root(), target))) break;
     }
     if (engine.OffThreadEntries() > 0)
         std::fprintf(stderr, "picquiz: the game's code was entered %d times off its main thread\n", engine.OffThreadEntries());

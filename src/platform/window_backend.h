@@ -2,8 +2,10 @@
 // and touch as fingers, and a loop that draws only when something changed or moves.
 #pragma once
 
+#include <functional>
 #include <string>
 
+#include "core/layout.h"
 #include "core/scene_loader.h"
 #include "game.h"
 
@@ -11,6 +13,10 @@ struct WindowOptions {
     std::string language;       // the system language to report; empty asks the system
     std::string network;        // "on" or "off" overrides the system's reachability
     int width = 0, height = 0;  // the window's size in pixels; 0 fits it to the screen
+    // Called on the loop's thread at the end of every pass (its events handled, its frame drawn),
+    // with where the canvas lies in the window's pixels; the loop ends when it returns false.
+    // For tests that drive the window with real input and look at the game it runs.
+    std::function<bool(Game&, const Viewport&)> afterPass;
 };
 
 // Runs the game in a window until it is closed; returns the exit status.

@@ -12,15 +12,14 @@
 #include "gameplay/level_configuration.h"
 #include "menus/decor_controller.h"
 #include "popups/popups_controller.h"
+#include "reliability/crossed_sequences.h"
 #include "reliability/invariants.h"
 #include "support/test_support.h"
 
 namespace {
 
+using reliability::CrossedSequence;
 using reliability::InvariantContext;
-
-const std::string kKey = "Gameplay/PlayArea/Keyboard/Keys/Key (";
-const std::string kCard = "Levels/Scroll/Content/Card (";
 
 std::string Joined(const std::vector<std::string>& broken) {
     std::string all;
@@ -28,40 +27,14 @@ std::string Joined(const std::vector<std::string>& broken) {
     return all;
 }
 
-// The driver lines that tap the keys of the current level's answer, from its first character to
-// character `upTo` (exclusive), each with a key not used yet. `keys` types them on the computer's
-// keyboard instead.
-std::string TypeAnswer(TestGame& t, std::size_t upTo, bool keys = false) {
-    auto* g = t.engine().Get<Gameplay_Controller>();
-    const Levels& level = g->CurrentLevel();
-    const std::string board = level.KeyboardUP + level.KeyboardDOWN;
-    std::set<std::size_t> used;
-    std::string lines;
-    for (std::size_t i = 0; i < upTo && i < level.trueAnswer.size(); ++i) {
-        const char c = level.trueAnswer[i];
-        if (c == ' ') continue;
-        if (keys) {
-            lines += std::string("key ") + c + "\n";
-            continue;
-        }
-        for (std::size_t k = 0; k < board.size(); ++k)
-            if (board[k] == c && !used.count(k)) {
-                used.insert(k);
-                lines += "tap " + kKey + std::to_string(k) + ")\n";
-                break;
-            }
-    }
-    return lines;
-}
-
 struct Frames {
     const char* mode;   // "exact" or "jitter:SEED"
 };
 
+// Plays the sequences of tests/reliability/crossed_sequences.cpp, stopping at each of their
+// looks for the test to look at the game.
 class CrossedInput : public ::testing::TestWithParam<Frames> {
 protected:
-    void SetUp() override { Start({}); }
-
     void Start(const std::map<std::string, int>& stored) {
         t = StartScene({.store = dir.File("store" + std::to_string(++starts) + ".db"), .stored = stored});
         ASSERT_TRUE(t->game) << t->error;
@@ -79,10 +52,41 @@ protected:
         EXPECT_EQ(Joined(reliability::CheckAtRest(*t, context)), "");
     }
     bool Completed(int pack, int level) { return t->engine().Store().HasKey(store_keys::Complete(pack, level)); }
-    // Completes the level on screen by typing its answer, and waits for the move that follows.
-    void Solve() {
-        Run(TypeAnswer(*t, std::string::npos));
-        Run("wait 2");
+
+    // A new game on the sequence's store, about to play its first step.
+    void Begin(const CrossedSequence& s) {
+        sequence = &s;
+        next = 0;
+        Start(s.stored);
+    }
+    // The single sequence of a group.
+    void Begin(const std::string& group) {
+        const auto found = reliability::SequencesOf(group);
+        ASSERT_EQ(found.size(), 1u) << group;
+        Begin(*found[0]);
+    }
+    // Plays on to the next look (true) or to the end (false).
+    bool ToLook() {
+        while (next < sequence->steps.size() && !HasFatalFailure()) {
+            const std::string& step = sequence->steps[next++];
+            if (step == "look") return true;
+            Step(step);
+        }
+        return false;
+    }
+    // Plays on to the end; a look left on the way is one the test forgot.
+    void ToEnd() { EXPECT_FALSE(ToLook()) << "a look at step " << next << " that the test does not take"; }
+    // Plays each of the `count` sequences of a group, with `look` at its one look.
+    void PlayEach(const std::string& group, std::size_t count, const std::function<void(const CrossedSequence&)>& look) {
+        const auto sequences = reliability::SequencesOf(group);
+        ASSERT_EQ(sequences.size(), count) << group;
+        for (const CrossedSequence* s : sequences) {
+            SCOPED_TRACE(s->name);
+            Begin(*s);
+            ASSERT_TRUE(ToLook());
+            look(*s);
+            ToEnd();
+        }
     }
 
     TempDir dir;
@@ -91,55 +95,67 @@ protected:
     Gameplay_Controller* g = nullptr;
     Decor_Controller* d = nullptr;
     Popups_Controller* p = nullptr;
+    const CrossedSequence* sequence = nullptr;
+    std::size_t next = 0;
+
+private:
+    void Step(const std::string& step) {
+        SCOPED_TRACE("step " + std::to_string(next) + ": " + step);
+        if (step == "rest") return ExpectSoundRest(sequence->context);
+        if (step == "end ad") {
+            if (t->game->ads().OnScreen()) Run("ad finish");
+            return;
+        }
+        if (step.rfind("expect ", 0) == 0) {
+            EXPECT_EQ(Joined(reliability::CheckExpectation(*t->game, step)), "");
+            return;
+        }
+        if (step.rfind("answer", 0) == 0) {
+            std::string error;
+            const auto lines = reliability::AnswerLines(g->CurrentLevel(), step, error);
+            ASSERT_EQ(error, "");
+            for (const auto& line : lines) Run(line);
+            return;
+        }
+        Run(step);
+    }
 };
 
 // ---- a completed level shows its own answer, whichever way the player reaches it ----
 
 TEST_P(CrossedInput, ACompletedLevelOpenedFromTheGridShowsItsOwnAnswer) {
-    Run("wait 1");
-    Solve();    // level 0, then the move to level 1
-    Solve();    // level 1, then the move to level 2
-    Run("tap Bar/Levels Button\nwait 1\ntap " + kCard + "1)\nwait 1");
+    Begin("CompletedLevelFromTheGrid");   // levels 0 and 1 solved, then level 0 from the grid
+    ASSERT_TRUE(ToLook());
     EXPECT_EQ(g->lvlID, 0);
-    ExpectSoundRest();
+    ToEnd();
 }
 
 TEST_P(CrossedInput, ACompletedLevelReachedByASwipeShowsItsOwnAnswer) {
-    Run("wait 1");
-    Solve();
-    Solve();
+    Begin("CompletedLevelBySwipe");
+    ASSERT_TRUE(ToLook());
     ASSERT_EQ(g->lvlID, 2);
-    Run("drag 200 800 600 800 0.1\nwait 1");   // the finger moves right: the previous level
+    ASSERT_TRUE(ToLook());
     EXPECT_EQ(g->lvlID, 1);
-    ExpectSoundRest();
+    ToEnd();
 }
 
 TEST_P(CrossedInput, TheMoveAfterARightAnswerOntoACompletedLevelShowsItsAnswer) {
-    Run("wait 1\ntap Bar/Levels Button\nwait 1\ntap " + kCard + "2)\nwait 1");
-    Solve();    // level 1, on to level 2
-    Run("tap Bar/Levels Button\nwait 1\ntap " + kCard + "1)\nwait 1");
-    Solve();    // level 0, on to level 1, which is completed
+    Begin("MoveAfterAnAnswerOntoACompletedLevel");
+    ASSERT_TRUE(ToLook());
     EXPECT_EQ(g->lvlID, 1);
-    ExpectSoundRest();
+    ToEnd();
 }
 
 TEST_P(CrossedInput, AGameStartedOnACompletedLevelShowsItsAnswerInItsSlots) {
-    for (int level = 0; level < 4; ++level) {
-        std::map<std::string, int> stored{{"NowPack", 0}, {"NowLevel", level}, {"CompleteCount0", 1}, {"KeyPoint", 1}};
-        for (const char* key : {"Complete0 ", "hintShowWordsLevel0 ", "hintDeleteButtonsLevel0 "}) stored[key + std::to_string(level)] = 1;
-        Start(stored);
-        EXPECT_EQ(g->lvlID, level);
-        ExpectSoundRest({.freshStore = false});
-    }
+    PlayEach("StartedOnACompletedLevel", 4, [&](const CrossedSequence& s) { EXPECT_EQ(g->lvlID, s.stored.at("NowLevel")); });
 }
 
 TEST_P(CrossedInput, TheShowAnswerHintFillsTheSlotsWithTheWholeAnswer) {
-    Run("wait 1");
-    Run(TypeAnswer(*t, 1));
-    Run("tap Gameplay/PlayArea/Hint3\nwait 0.3");
+    Begin("ShowAnswerFillsTheSlots");   // a letter typed, then the hint
+    ASSERT_TRUE(ToLook());
     EXPECT_TRUE(Completed(0, 0));
     EXPECT_EQ(Joined(reliability::CheckBoard(*t)), "");
-    ExpectSoundRest();
+    ToEnd();
 }
 
 // ---- taps while something moves ----
@@ -148,95 +164,60 @@ TEST_P(CrossedInput, TheShowAnswerHintFillsTheSlotsWithTheWholeAnswer) {
 // the move then ran on the grid, pulling the player back to play, or moved on from the level
 // the player had picked meanwhile.
 TEST_P(CrossedInput, AnAnswerTypedWhileTheBarSlidesAwayMovesNothingLater) {
-    struct Case {
-        const char* name;
-        std::string after;     // what the player does once on the grid
-        int choseNumb, level;  // where they must end
+    struct Where {
+        int choseNumb, level;   // where the player must end
     };
-    for (const Case& c : {Case{"stays on the grid", "", 2, 0}, Case{"picks level 3", "tap " + kCard + "3)\n", 3, 2}}) {
-        SCOPED_TRACE(c.name);
-        Start({});
-        const std::size_t n = g->CurrentLevel().trueAnswer.size();
-        Run("wait 1");
-        Run(TypeAnswer(*t, n - 1));
-        const std::string last = TypeAnswer(*t, n).substr(TypeAnswer(*t, n - 1).size());
-        Run("tap Bar/Levels Button\nwait 0.05\n" + last + "wait 0.6\n" + c.after + "wait 3");
-        EXPECT_EQ(d->choseNumb, c.choseNumb);
-        EXPECT_EQ(g->lvlID, c.level);
-        ExpectSoundRest();
-    }
+    const std::map<std::string, Where> where{{"StaysOnTheGrid", {2, 0}}, {"PicksLevel3", {3, 2}}};
+    PlayEach("AnswerWhileTheBarSlidesAway", where.size(), [&](const CrossedSequence& s) {
+        EXPECT_EQ(d->choseNumb, where.at(s.name).choseNumb);
+        EXPECT_EQ(g->lvlID, where.at(s.name).level);
+    });
 }
 
 // A card tapped on the grid while the pictures still slid put the player on one level and then
 // moved them on from it when the slide ended, with the grid still up.
 TEST_P(CrossedInput, AGridCardTappedWhileThePicturesSlideIsRefused) {
-    Run("wait 1\ndrag 600 800 300 800 0.05\ntap Bar/Levels Button\nwait 0.1\ntap " + kCard + "3)\nwait 2");
+    Begin("GridCardWhileThePicturesSlide");
+    ASSERT_TRUE(ToLook());
     EXPECT_EQ(d->choseNumb, 2);
     EXPECT_EQ(g->lvlID, 1) << "the slide's own target, not a level the card and the slide made together";
-    ExpectSoundRest();
+    ToEnd();
 }
 
 // The show-answer hint tapped while the pictures slid completed the level being left, and the
 // move after it carried the player two levels on.
 TEST_P(CrossedInput, AHintTappedWhileThePicturesSlideIsRefused) {
-    for (const char* hint : {"Hint3", "Hint2", "Hint1"}) {
-        SCOPED_TRACE(hint);
-        Start({});
-        Run(std::string("wait 1\ndrag 600 800 300 800 0.05\nwait 0.05\ntap Gameplay/PlayArea/") + hint + "\nwait 3");
+    PlayEach("HintWhileThePicturesSlide", 3, [&](const CrossedSequence&) {
         EXPECT_EQ(g->lvlID, 1);
         EXPECT_FALSE(Completed(0, 0));
         EXPECT_EQ(g->hintShowAnswerCount + g->hintShowWordsCount + g->hintDeleteButtonCount, 3000) << "a refused hint costs nothing";
-        ExpectSoundRest();
-    }
+    });
 }
 
 // The settings button tapped around the no-hints notice's closing left a dimmed screen with no
 // settings window: the notice's closing end hides every popup, the settings window among them.
 TEST_P(CrossedInput, SettingsTappedAroundTheNoticesClosingOpensWholeOrNotAtAll) {
-    struct Case {
-        const char* name;
-        const char* script;
-    };
-    const Case cases[] = {
-        {"while the notice closes", "wait 0.5\ntap Popups/NoHints/Close\nwait 0.1\ntap Bar/Settings Button\n"},
-        {"while the notice grows", "wait 0.05\ntap Bar/Settings Button\n"},
-        {"after closing it with play", "wait 0.5\ntap Bar/Gameplay Button\nwait 0.1\ntap Bar/Settings Button\n"},
-        {"while the notice is open", "wait 0.5\ntap Bar/Settings Button\n"},
-        {"twice, while open and closing", "wait 0.5\ntap Bar/Settings Button\nwait 0.1\ntap Bar/Settings Button\n"},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        Start({});
-        // Before the grant, a hint's counter is 0: its button opens the no-hints notice.
-        Run(std::string("wait 0.1\ntap Gameplay/PlayArea/Hint3\n") + c.script);
-        ExpectSoundRest();
-        // Whatever it showed, the bar leads on from it.
-        Run("tap Bar/Levels Button\nwait 1");
-        EXPECT_EQ(d->choseNumb, 2);
-        ExpectSoundRest();
-    }
+    // Whatever it showed, sound at rest, the bar leads on from it.
+    PlayEach("SettingsAroundTheNoticesClosing", 5, [&](const CrossedSequence&) { EXPECT_EQ(d->choseNumb, 2); });
 }
 
 // Letters typed on the computer's keyboard reached the board behind a rewarded video and solved it.
 TEST_P(CrossedInput, TheComputersKeyboardDoesNotReachTheBoardBehindAnAd) {
-    Run("wait 0.1\ntap Gameplay/PlayArea/Hint3\nwait 0.5\nad primary rewarded ready\nwait 0.1\ntap Popups/NoHints/Panel/Plus Hint Button (1)\nwait 0.1");
+    Begin("KeyboardBehindAnAd");
+    ASSERT_TRUE(ToLook());
     ASSERT_TRUE(t->game->ads().OnScreen());
-    Run("wait 1");   // the grant to every counter falls while the ad plays
-    Run(TypeAnswer(*t, std::string::npos, true));
+    ASSERT_TRUE(ToLook());   // the answer typed while the ad plays
     EXPECT_FALSE(Completed(0, 0));
-    Run("ad finish");
-    ExpectSoundRest();
-    // With the ad gone the keyboard types again.
-    Run(TypeAnswer(*t, std::string::npos, true) + "wait 0.1");
+    ASSERT_TRUE(ToLook());   // with the ad gone the keyboard types again
     EXPECT_TRUE(Completed(0, 0));
+    ToEnd();
 }
 
 // The reward button tapped while the notice still grew took the notice away at once, but the
 // growth's end still marked a popup as closable: the next popup then closed during its opening.
 TEST_P(CrossedInput, TheRewardButtonWhileTheNoticeGrowsLeavesNoStrayClose) {
-    Run("ad primary rewarded ready\nwait 0.1\ntap Gameplay/PlayArea/Hint3\nwait 0.05\ntap Popups/NoHints/Panel/Plus Hint Button (1)\nwait 0.5");
-    if (t->game->ads().OnScreen()) Run("ad finish");
-    ExpectSoundRest();
+    Begin("RewardButtonWhileTheNoticeGrows");
+    ToEnd();
     if (p->activePopup) Run("tap Popups/NoHints/Close\nwait 1");
     // The next popup refuses a close while it grows, and stays open.
     Run("call Popups_Controller.ShowPopup 1\ncall Popups_Controller.ClosePopup\nwait 1");
@@ -246,35 +227,55 @@ TEST_P(CrossedInput, TheRewardButtonWhileTheNoticeGrowsLeavesNoStrayClose) {
 
 // The settings dimmer popped in at full strength when the overlay had last been left by a slide.
 TEST_P(CrossedInput, TheSettingsDimmerFadesInAfterASlideTookTheOverlayAway) {
-    Run("wait 1\ntap Bar/Settings Button\nwait 0.5\ntap Bar/Levels Button\nwait 1\ntap Bar/Settings Button");
+    Begin("SettingsDimmerAfterASlide");
+    ASSERT_TRUE(ToLook());
     ASSERT_TRUE(d->SettingsFade->ActiveInHierarchy());
     EXPECT_LT(d->SettingsFade->image->color.a, 0.5f) << "the dimmer starts dark instead of fading in";
-    ExpectSoundRest();
+    ToEnd();
 }
 
 // After the hint panel's own close, the hints button kept its highlight and did nothing.
 TEST_P(CrossedInput, TheHintsButtonReopensThePanelAfterItsClose) {
-    Run("wait 1\ntap Bar/Hint Button\nwait 0.5\ntap HintsDim\nwait 0.5");
+    Begin("HintsButtonAfterTheHintPanelsClose");
+    ASSERT_TRUE(ToLook());
     EXPECT_FALSE(d->hints->ActiveInHierarchy());
     EXPECT_EQ(d->choseNumb, 4);
-    Run("tap Bar/Hint Button\nwait 0.5");
+    ASSERT_TRUE(ToLook());
     EXPECT_TRUE(d->hints->ActiveInHierarchy());
     EXPECT_TRUE(d->darkFromHints->ActiveInHierarchy());
-    ExpectSoundRest();
+    ToEnd();
 }
 
 // A tap on the settings window while it shrank away still worked: its developer corner gave the
 // highlight back a second time, to play, over the hint panel that the bar had opened meanwhile.
 TEST_P(CrossedInput, TheSettingsWindowTakesNoTapsWhileItShrinks) {
-    Run("wait 1\ntap Bar/Settings Button\nwait 0.5");
+    Begin("SettingsWindowWhileItShrinks");
+    ASSERT_TRUE(ToLook());
     ASSERT_TRUE(p->sound);
-    Run("tap Bar/Hint Button\ntap Settings/SettingsPopup/Sound Switch\n");
+    ASSERT_TRUE(ToLook());   // the bar's hint button and the shrinking window's switch
     EXPECT_TRUE(p->sound) << "the shrinking window's switch flipped";
     EXPECT_EQ(d->choseNumb, 4);
-    ExpectSoundRest();
-    // Open again, it answers at once.
-    Run("tap Bar/Settings Button\nwait 0.5\ntap Settings/SettingsPopup/Sound Switch");
+    ASSERT_TRUE(ToLook());   // open again, it answers at once
     EXPECT_FALSE(p->sound);
+    ToEnd();
+}
+
+// Every sequence of the table belongs to one of the tests above.
+TEST(CrossedSequences, EachGroupIsPlayedByATest) {
+    const std::set<std::string> played = {"CompletedLevelFromTheGrid", "CompletedLevelBySwipe", "MoveAfterAnAnswerOntoACompletedLevel",
+                                          "StartedOnACompletedLevel", "ShowAnswerFillsTheSlots", "AnswerWhileTheBarSlidesAway",
+                                          "GridCardWhileThePicturesSlide", "HintWhileThePicturesSlide", "SettingsAroundTheNoticesClosing",
+                                          "KeyboardBehindAnAd", "RewardButtonWhileTheNoticeGrows", "SettingsDimmerAfterASlide",
+                                          "HintsButtonAfterTheHintPanelsClose", "SettingsWindowWhileItShrinks"};
+    std::set<std::string> names;
+    for (const CrossedSequence& s : reliability::CrossedSequences()) {
+        EXPECT_TRUE(played.count(s.group)) << s.group << " is played by no test";
+        EXPECT_TRUE(names.insert(s.TestName()).second) << s.TestName() << " twice";
+        // After its last rest only rules are asked: the window test takes its end there.
+        auto last = s.steps.end();
+        while (last != s.steps.begin() && (last - 1)->rfind("expect ", 0) == 0) --last;
+        EXPECT_TRUE(last != s.steps.begin() && *(last - 1) == "rest") << s.TestName() << " does not end at rest";
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Frames, CrossedInput,

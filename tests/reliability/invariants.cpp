@@ -115,7 +115,7 @@ std::vector<std::string> CheckStore(const std::map<std::string, int>& s, const I
     return broken;
 }
 
-std::vector<std::string> CheckAlways(TestGame& t, const InvariantContext& context) {
+std::vector<std::string> CheckAlways(Game& t, const InvariantContext& context) {
     std::vector<std::string> broken;
     if (context.gameWrittenStore) broken = CheckStore(t.engine().Store().All(), context);
     auto fail = [&](const std::string& what) { broken.push_back(what); };
@@ -176,11 +176,11 @@ std::vector<std::string> CheckAlways(TestGame& t, const InvariantContext& contex
     return broken;
 }
 
-bool AtRest(TestGame& t) {
-    return t.engine().Idle() && t.engine().NextWake() == std::numeric_limits<double>::infinity() && !t.game->ads().OnScreen();
+bool AtRest(Game& t) {
+    return t.engine().Idle() && t.engine().NextWake() == std::numeric_limits<double>::infinity() && !t.ads().OnScreen();
 }
 
-std::vector<std::string> CheckAtRest(TestGame& t, const InvariantContext&) {
+std::vector<std::string> CheckAtRest(Game& t, const InvariantContext&) {
     std::vector<std::string> broken;
     auto fail = [&](const std::string& what) { broken.push_back(what); };
     Engine& e = t.engine();
@@ -218,7 +218,7 @@ std::string SpriteOf(const Node* n) { return n && n->image ? n->image->sprite.na
 
 }  // namespace
 
-std::vector<std::string> CheckBoard(TestGame& t) {
+std::vector<std::string> CheckBoard(Game& t) {
     std::vector<std::string> broken;
     auto fail = [&](const std::string& what) { broken.push_back(what); };
     auto* g = t.engine().Get<Gameplay_Controller>();
@@ -280,7 +280,7 @@ std::vector<std::string> CheckBoard(TestGame& t) {
     return broken;
 }
 
-std::vector<std::string> CheckScreen(TestGame& t) {
+std::vector<std::string> CheckScreen(Game& t) {
     std::vector<std::string> broken;
     auto fail = [&](const std::string& what) { broken.push_back(what); };
     Engine& e = t.engine();

@@ -27,51 +27,11 @@
 #include <thread>
 #include <vector>
 
+#include "window/x_server.h"
+
 namespace fs = std::filesystem;
 
 namespace {
-
-pid_t Spawn(const std::vector<std::string>& args, const std::vector<std::string>& env, const std::string& log) {
-    const pid_t pid = fork();
-    if (pid == 0) {
-        for (const auto& e : env) putenv(const_cast<char*>(e.c_str()));
-        FILE* out = std::fopen(log.c_str(), "w");
-        if (out) {
-            dup2(fileno(out), 1);
-            dup2(fileno(out), 2);
-        }
-        std::vector<char*> argv;
-        for (const auto& a : args) argv.push_back(const_cast<char*>(a.c_str()));
-        argv.push_back(nullptr);
-        execv(argv[0], argv.data());
-        _exit(127);
-    }
-    return pid;
-}
-
-bool WaitExit(pid_t pid, double seconds, int* status) {
-    for (int i = 0; i < seconds * 100; ++i) {
-        if (waitpid(pid, status, WNOHANG) == pid) return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    }
-    return false;
-}
-
-Window FindByName(Display* d, Window w, const char* name) {
-    char* title = nullptr;
-    if (XFetchName(d, w, &title) && title) {
-        const bool match = std::string(title) == name;
-        XFree(title);
-        if (match) return w;
-    }
-    Window root, parent, *kids = nullptr;
-    unsigned n = 0;
-    if (!XQueryTree(d, w, &root, &parent, &kids, &n)) return 0;
-    Window found = 0;
-    for (unsigned i = 0; i < n && !found; ++i) found = FindByName(d, kids[i], name);
-    if (kids) XFree(kids);
-    return found;
-}
 
 long CpuTicks(pid_t pid) {
     std::ifstream in("/proc/" + std::to_string(pid) + "/stat");
@@ -87,11 +47,6 @@ long CpuTicks(pid_t pid) {
     return utime + stime;
 }
 
-struct Pixels {
-    int w = 0, h = 0;
-    std::vector<unsigned char> rgb;
-};
-
 Pixels FromPng(const std::string& file) {
     Pixels p;
     SDL_Surface* raw = IMG_Load(file.c_str());
@@ -104,31 +59,6 @@ Pixels FromPng(const std::string& file) {
         for (int x = 0; x < s->w * 3; ++x) p.rgb.push_back(static_cast<const unsigned char*>(s->pixels)[y * s->pitch + x]);
     SDL_FreeSurface(s);
     return p;
-}
-
-Pixels Grab(Display* d, Window w) {
-    Pixels p;
-    XWindowAttributes a;
-    XGetWindowAttributes(d, w, &a);
-    XImage* img = XGetImage(d, w, 0, 0, a.width, a.height, AllPlanes, ZPixmap);
-    if (!img) return p;
-    p.w = a.width;
-    p.h = a.height;
-    for (int y = 0; y < a.height; ++y)
-        for (int x = 0; x < a.width; ++x) {
-            const unsigned long px = XGetPixel(img, x, y);
-            p.rgb.push_back((px >> 16) & 0xff);
-            p.rgb.push_back((px >> 8) & 0xff);
-            p.rgb.push_back(px & 0xff);
-        }
-    XDestroyImage(img);
-    return p;
-}
-
-void SavePng(const Pixels& p, const std::string& file) {
-    SDL_Surface* s = SDL_CreateRGBSurfaceWithFormatFrom(const_cast<unsigned char*>(p.rgb.data()), p.w, p.h, 24, p.w * 3, SDL_PIXELFORMAT_RGB24);
-    IMG_SavePNG(s, file.c_str());
-    SDL_FreeSurface(s);
 }
 
 // How far two frames of the same moment are apart: the mean difference of a channel, and the
@@ -165,18 +95,6 @@ Pixels Headless(const fs::path& dir, const std::string& script, const std::strin
                                  {}, (dir / "headless.log").string());
     if (!WaitExit(headless, 60, &status) || !WIFEXITED(status) || WEXITSTATUS(status) != 0) return {};
     return FromPng(shot);
-}
-
-// Starts a virtual X server on `display` with one screen of `size` ("800x1400x24") and connects
-// to it; null when it did not come up within four seconds. `xvfb` is its process.
-Display* OpenXServer(const std::string& display, const char* size, const fs::path& dir, pid_t& xvfb) {
-    xvfb = Spawn({"/usr/bin/Xvfb", display, "-screen", "0", size, "-nolisten", "tcp"}, {}, (dir / "xvfb.log").string());
-    Display* x = nullptr;
-    for (int i = 0; i < 200 && !x; ++i) {
-        x = XOpenDisplay(display.c_str());
-        if (!x) std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    }
-    return x;
 }
 
 // A virtual X server and the game in a window on it, on a store of its own.

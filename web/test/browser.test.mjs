@@ -555,6 +555,29 @@ test('phone: a page at rest runs no frame; a tap wakes it, and once everything s
   }
 });
 
+test('phone: the start runs in steps, each in a task of its own, and the first frame follows the last', async () => {
+  const context = await browser.newContext(phone);
+  try {
+    const page = await openGame(context);
+    await page.waitForFunction(() => Module.picquiz.state().firstFrameMs > 0, null, { timeout: 10000 });
+    const state = await probe(page, 'state');
+    const steps = state.startSteps;
+    assert.deepEqual(steps.map((s) => s.step), ['canvas', 'load', 'begin', 'pictures', 'renderer', 'first frame']);
+    for (const s of steps) assert.ok(Number.isFinite(s.ms) && s.ms >= 0, `${s.step} took ${s.ms} ms`);
+    // Each loop call is a task of its own (an animation frame, a timer or a message), so a step
+    // in a later call let the browser run what it had waiting in between.
+    const call = Object.fromEntries(steps.map((s) => [s.step, s.call]));
+    assert.ok(call.canvas < call.load && call.load < call.begin && call.begin < call.pictures && call.pictures < call.renderer,
+      `steps shared a task: ${JSON.stringify(steps)}`);
+    assert.equal(call['first frame'], call.renderer, 'the first frame waited for another task after the renderer');
+    const ms = (name) => steps.find((s) => s.step === name).ms;
+    assert.ok(Math.abs(state.startMs - (ms('load') + ms('begin'))) < 1e-6, 'startMs is not the load and the start-up hooks');
+    assertNoProblems(page);
+  } finally {
+    await context.close();
+  }
+});
+
 test('the page: a main landmark, a description, zoom allowed, and a title in the player\'s language', async () => {
   for (const [locale, title, lang] of [['en-GB', 'Picture Quiz', 'en'], ['ru-RU', 'Загадки в картинках', 'ru']]) {
     const context = await browser.newContext({ ...phone, locale });
