@@ -23,6 +23,7 @@
 #include <string>
 #include <thread>
 
+#include "core/launch_screen.h"
 #include "core/renderer.h"
 #include "core/sprite_prefetch.h"
 #include "platform/desktop_platform.h"
@@ -178,6 +179,8 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
         return 1;
     }
     if (TTF_Init() < 0) std::fprintf(stderr, "picquiz: cannot start the font library: %s\n", TTF_GetError());
+    LaunchScreen launch;
+    const std::string launchError = LoadLaunchScreen(options.assets + "/scene/launch.json", launch);
 
     SDL_DisplayMode mode;
     int height = 900;
@@ -201,11 +204,18 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
     }
     SDL_SetRenderDrawBlendMode(target, SDL_BLENDMODE_BLEND);
 
-    // While the other thread still prepares the game: the window's picture is fresh memory,
-    // whose pages come at the first write, and the first frame would pay for them.
-    SDL_SetRenderDrawColor(target, 0, 0, 0, 255);
-    SDL_RenderClear(target);
-    SDL_RenderFlush(target);
+    // While the other thread still prepares the game, the launch screen goes on the screen: the
+    // player sees the game at once, as soon as an empty window would show, and the window's
+    // picture, fresh memory whose pages come at the first write, is paid for before the first frame.
+    if (launchError.empty()) {
+        DrawLaunchScreen(target, launch);
+        SDL_RenderPresent(target);
+    } else {
+        std::fprintf(stderr, "picquiz: %s\n", launchError.c_str());
+        SDL_SetRenderDrawColor(target, 0, 0, 0, 255);
+        SDL_RenderClear(target);
+        SDL_RenderFlush(target);
+    }
     Prepared prepared = preparing.get();
     if (!composeGiven) unsetenv("XCOMPOSEFILE");
     std::unique_ptr<Game> game = std::move(prepared.game);
