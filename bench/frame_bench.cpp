@@ -141,8 +141,10 @@ void BM_BusiestFrameUpdate(benchmark::State& state) {
 BENCHMARK(BM_BusiestFrameUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(30);
 
 void BusiestRender(benchmark::State& state, bench::Target* target, const DeviceScreen& screen = {}) {
-    // One renderer for every iteration, as in the game, where it lives as long as the window.
+    // One renderer for every iteration, as in the game, where it lives as long as the window,
+    // and as the window draws: a picture not yet read shows once its thread has read it.
     Renderer renderer(target->renderer(), bench::Assets(), bench::FontDir());
+    renderer.SetWaitForPictures(false);
     Worst w, present;
     for (auto _ : state) {
         state.PauseTiming();
@@ -341,7 +343,7 @@ void BM_GridScrollSession(benchmark::State& state) {
     const auto script = bench::PlayThrough(bench::Assets() + "/catalogue/levels.json", "call");
     Worst w;
     double peakSpriteMb = 0;
-    long over = 0, frames = 0;
+    long over = 0, frames = 0, leftOut = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto r = bench::StartGame();
@@ -351,6 +353,7 @@ void BM_GridScrollSession(benchmark::State& state) {
         Engine& e = r->engine();
         auto target = bench::Target::Software();
         Renderer renderer(target->renderer(), bench::Assets(), bench::FontDir());
+        renderer.SetWaitForPictures(false);   // as the window draws
         // The screen the play-through ends on, drawn once as the window has drawn it before
         // the player opens the grid (the first frame of a session is the start-up's figure).
         renderer.Draw(e.Root(), Viewport{});
@@ -383,6 +386,7 @@ void BM_GridScrollSession(benchmark::State& state) {
             w.Add(sec);
             slowest = std::max(slowest, sec);
             over += sec > 0.016;
+            leftOut += renderer.Waiting();
             ++frames;
             peakSpriteMb = std::max(peakSpriteMb, renderer.Sprites().Bytes() / 1048576.0);
         }
@@ -394,6 +398,8 @@ void BM_GridScrollSession(benchmark::State& state) {
     Report(state, w);
     state.counters["frames"] = static_cast<double>(frames);
     state.counters["frames_over_16ms"] = static_cast<double>(over);
+    // Frames that went out without a picture still being read: it showed a frame or more later.
+    state.counters["frames_left_picture_out"] = static_cast<double>(leftOut);
     state.counters["sprite_mb_peak"] = peakSpriteMb;
 }
 BENCHMARK(BM_GridScrollSession)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

@@ -178,7 +178,7 @@ gs = b("BM_GridScrollSession")
 if gs:
     row("Slowest frame scrolling the finished grid, in-process (software renderer)", "< 16 ms", gs.get("worst_ms"), "{:.1f} ms", lambda v: v < 16,
         f"a 60th of a second a frame, 2,400 units a second, the grid's first frame included; mean {gs.get('mean_ms', 0):.1f} ms, "
-        f"{int(gs.get('frames_over_16ms', 0))} of {int(gs.get('frames', 0))} frames over 16 ms; sprites at most {gs.get('sprite_mb_peak', 0):.1f} MB")
+        f"{int(gs.get('frames_over_16ms', 0))} of {int(gs.get('frames', 0))} frames over 16 ms; {int(gs.get('frames_left_picture_out', 0))} went out with a picture still being read; sprites at most {gs.get('sprite_mb_peak', 0):.1f} MB")
 
 z = kv("sizes.txt")
 if z:

@@ -92,6 +92,15 @@ const LoadedSprite* Renderer::SpriteTexture(const std::string& name, bool sliced
     LoadedSprite& sprite = sprites_.Use(*key, frame_);
     if (sprite.texture && (!sliced || sprite.analysed)) return &sprite;
     if (!sprite.texture && sprite.analysed) return &sprite;   // could not be read: said once
+    if (!waitForPictures_ && !sliced && !decoded_.Holds(name) && sprites_.Threads()) {
+        // Read on a thread, and left out until it is: one frame reading a row of pictures
+        // would miss the frame's time several times over.
+        sprites_.Prefetch(*key, name, assetsRoot_, halvings, frame_);
+        if (!sprites_.Ready(*key)) {
+            waiting_ = true;
+            return &sprite;
+        }
+    }
     const std::string file = SpriteFile(assetsRoot_, name);
     std::string error;
     SDL_Surface* s = nullptr;
@@ -146,6 +155,7 @@ void Renderer::Draw(const Node& root, const Viewport& v) {
     SDL_SetRenderDrawColor(target_, 0, 0, 0, 255);
     SDL_RenderClear(target_);
     ++frame_;
+    waiting_ = false;
     if (!v.column) {
         DrawNode(root, v, nullptr);
     } else if (root.active) {

@@ -231,6 +231,9 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
                                                                                      : "/usr/share/fonts/truetype/dejavu";
     auto renderer = std::make_unique<Renderer>(target, options.assets, fontDir);
     renderer->Adopt(std::move(prepared.sprites));
+    // A picture coming into view (a row of the level grid, a panel sliding in) is read on a
+    // thread and shows a frame or two later, rather than holding up the frame that shows it.
+    renderer->SetWaitForPictures(false);
     bool devicesOpen = false;
     OutputLayout layout;
 
@@ -241,7 +244,9 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
     Uint64 lastFrame = last;
     while (!app.QuitRequested() && !quitSignalled) {
         SDL_Event e;
-        const bool moving = !engine.Idle();
+        // Pictures still being read count as movement: frames keep coming, a refresh apart, until
+        // the last one is in.
+        const bool moving = !engine.Idle() || renderer->Waiting();
         bool slept = false;
         if (!moving && !dirty) {
             // Nothing moves: sleep until an event, or until the next timed step is due.
@@ -277,7 +282,7 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
                 default: DeliverEvent(engine, window, v, e); break;
             }
         }
-        if (dirty || engine.Worked()) {
+        if (dirty || engine.Worked() || renderer->Waiting()) {
             lastFrame = SDL_GetPerformanceCounter();
             renderer->Draw(engine.Root(), layout.Fit(engine.Root(), target));
             SDL_RenderPresent(target);
