@@ -207,14 +207,16 @@ if grid:
 scaling = [v for n, v in bench.items() if n.startswith("BM_StartScaling")]
 if scaling:
     print("\nStart-up against the grid's size (in-process, software renderer; means of 5):\n")
-    print("| Cards | Nodes in scene | Game::Start | against the row above | First frame drawn |")
-    print("|---|---|---|---|---|")
+    print("| Cards | Nodes in scene | Game::Start | against the row above | per node | First frame drawn |")
+    print("|---|---|---|---|---|---|")
     before = None
     for v in scaling:
         cards = v["name"].split("cards:")[1].split("/")[0]
         start = v.get("game_start_ms", 0)
         against = f"{start / before:.1f}×" if before else ""
-        print(f"| {cards} | {int(v.get('nodes', 0))} | {start:.1f} ms | {against} | {v.get('first_draw_ms', 0):.1f} ms |")
+        nodes = int(v.get('nodes', 0))
+        per_node = f"{start * 1000 / nodes:.2f} µs" if nodes else ""
+        print(f"| {cards} | {nodes} | {start:.1f} ms | {against} | {per_node} | {v.get('first_draw_ms', 0):.1f} ms |")
         before = start
 
 compare = [g for g in ("khangman", "kanagram") if os.path.exists(os.path.join(out, f"compare-{g}.txt"))]
