@@ -314,4 +314,33 @@ TEST(PicturesRead, APictureThatCannotBeReadStopsBeingWaitedFor) {
     EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
 }
 
+TEST(PicturesRead, APictureAskedForLongAgoIsOverdueUntilTaken) {
+    SpriteCache cache;
+    const std::string key = Stage::Key(0, 0);
+    EXPECT_FALSE(cache.Overdue(key, 100, 15)) << "never asked for";
+    cache.Prefetch(key, Stage::Name(0), AssetsDir(), 0, 10, true);
+    ASSERT_TRUE(cache.Prefetching(key));
+    EXPECT_FALSE(cache.Overdue(key, 25, 15));
+    EXPECT_TRUE(cache.Overdue(key, 26, 15));
+    SDL_Surface* s = cache.TakePrefetched(key);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->w, 420);
+    SDL_FreeSurface(s);
+    EXPECT_FALSE(cache.Overdue(key, 26, 15)) << "taken";
+}
+
+// Reads ahead that no frame has taken fill their bound; a picture in view is read all the same.
+TEST(PicturesRead, APictureInViewIsReadWhenTheReadsAheadAreAtTheirBound) {
+    SpriteCache cache;
+    for (std::size_t i = 0; i < SpriteCache::kMostPrefetches; ++i)
+        cache.Prefetch("ahead" + std::to_string(i), Stage::Name(static_cast<int>(i % 4)), AssetsDir(), 0, 1);
+    cache.Prefetch("one more ahead", Stage::Name(0), AssetsDir(), 0, 1);
+    EXPECT_FALSE(cache.Prefetching("one more ahead")) << "past the bound on reads ahead";
+    cache.Prefetch("in view", Stage::Name(1), AssetsDir(), 0, 1, true);
+    ASSERT_TRUE(cache.Prefetching("in view"));
+    SDL_Surface* s = cache.TakePrefetched("in view");
+    ASSERT_NE(s, nullptr);
+    SDL_FreeSurface(s);
+}
+
 }  // namespace

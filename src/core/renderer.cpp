@@ -94,9 +94,10 @@ const LoadedSprite* Renderer::SpriteTexture(const std::string& name, bool sliced
     if (!sprite.texture && sprite.analysed) return &sprite;   // could not be read: said once
     if (!waitForPictures_ && !sliced && !decoded_.Holds(name) && sprites_.Threads()) {
         // Read on a thread, and left out until it is: one frame reading a row of pictures
-        // would miss the frame's time several times over.
-        sprites_.Prefetch(*key, name, assetsRoot_, halvings, frame_);
-        if (!sprites_.Ready(*key)) {
+        // would miss the frame's time several times over. Left out for long (a machine too
+        // busy to read it soon), the frame waits for it, so the screen is whole a moment later.
+        sprites_.Prefetch(*key, name, assetsRoot_, halvings, frame_, true);
+        if (!sprites_.Ready(*key) && !sprites_.Overdue(*key, frame_, kLeftOutFrames)) {
             waiting_ = true;
             return &sprite;
         }

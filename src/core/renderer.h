@@ -107,6 +107,7 @@ private:
     std::map<TextKey, CachedText, TextOrder> texts_;
     unsigned long frame_ = 0;
     bool waitForPictures_ = true;
+    static constexpr unsigned long kLeftOutFrames = 15;   // a quarter of a second at 60 frames a second
     bool waiting_ = false;
     std::set<std::string> reported_;
 };

@@ -118,14 +118,17 @@ std::pair<int, int> SpriteCache::Size(const std::string& name) const {
     return it == sizes_.end() ? std::pair<int, int>{0, 0} : it->second;
 }
 
-void SpriteCache::Prefetch(const std::string& key, const std::string& name, const std::string& assetsRoot, int halvings, unsigned long frame) {
+void SpriteCache::Prefetch(const std::string& key, const std::string& name, const std::string& assetsRoot, int halvings, unsigned long frame,
+                           bool inView) {
     // An entry without a texture is a picture asked for and not yet made (or one that cannot be read).
     const auto kept = sprites_.find(key);
     if (kept != sprites_.end() && (kept->second.texture || kept->second.analysed)) return;
-    if (noThreads_ || prefetching_.count(key) || prefetching_.size() >= kMostPrefetches) return;
+    // The bound is on reads ahead: those of pictures in view are as many as the screen shows,
+    // and must not wait for reads ahead that no frame may take for a while.
+    if (noThreads_ || prefetching_.count(key) || (!inView && prefetching_.size() >= kMostPrefetches)) return;
     // libpng and SDL's surfaces touch no shared state: the thread needs nothing but the file.
-    auto read = [file = SpriteFile(assetsRoot, name), halvings, &decoders = decoders_]() -> SDL_Surface* {
-        decoders.acquire();
+    auto read = [file = SpriteFile(assetsRoot, name), halvings, &decoders = decoders_, inView]() -> SDL_Surface* {
+        if (!inView) decoders.acquire();
         std::string error;
         SDL_Surface* s = LoadPng(file, error);
         if (s && halvings > 0) {
@@ -133,7 +136,7 @@ void SpriteCache::Prefetch(const std::string& key, const std::string& name, cons
             if (!half) SDL_FreeSurface(s);
             s = half;
         }
-        decoders.release();
+        if (!inView) decoders.release();
         return s;
     };
     try {
@@ -147,6 +150,11 @@ void SpriteCache::Prefetch(const std::string& key, const std::string& name, cons
 bool SpriteCache::Ready(const std::string& key) const {
     const auto it = prefetching_.find(key);
     return it != prefetching_.end() && it->second.picture.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+bool SpriteCache::Overdue(const std::string& key, unsigned long frame, unsigned long frames) const {
+    const auto it = prefetching_.find(key);
+    return it != prefetching_.end() && frame - it->second.frame > frames;
 }
 
 SDL_Surface* SpriteCache::TakePrefetched(const std::string& key) {

@@ -58,11 +58,15 @@ public:
     // Reads the picture `name` (halved so many times) on a thread of its own, for a frame soon:
     // a scroll view's items up to two beyond its edge, so that a row coming into view does not
     // read all its pictures in one frame. Nothing happens if it is kept or on its way already.
-    void Prefetch(const std::string& key, const std::string& name, const std::string& assetsRoot, int halvings, unsigned long frame);
+    // A picture already in view (`inView`) is read at once, not after the reads ahead queued for a decoder.
+    void Prefetch(const std::string& key, const std::string& name, const std::string& assetsRoot, int halvings, unsigned long frame,
+                  bool inView = false);
     // The picture read ahead for that key (waiting for it if it is on its way), or null.
     SDL_Surface* TakePrefetched(const std::string& key);
     bool Prefetching(const std::string& key) const { return prefetching_.count(key) > 0; }   // asked for, not yet taken
     bool Ready(const std::string& key) const;   // read ahead and waiting to be taken
+    // Asked for more than `frames` frames before `frame` and not yet taken: a frame should wait for it.
+    bool Overdue(const std::string& key, unsigned long frame, unsigned long frames) const;
     bool Threads() const { return !noThreads_; }   // whether pictures can be read ahead at all
     static constexpr std::size_t kMostPrefetches = 16;
     // Pictures decoded at once: each is its whole size (0.7 MB for a level's) until halved, and
