@@ -1,6 +1,8 @@
 // Starting a game: configuration, store, scene, start-up hooks.
 #include "game.h"
 
+#include <cassert>
+#include <cstdlib>
 #include <filesystem>
 
 #include "game_config.h"
@@ -37,9 +39,42 @@ std::unique_ptr<Game> Game::Load(const GameOptions& options, const SceneTypes& t
     game->engine_ = std::make_unique<Engine>(*game->store_, platform, TextAssets(options.assets), std::move(config));
     error = LoadScene(*game->engine_, types, game->options_.scene, options.assets);
     if (!error.empty()) return nullptr;
-    game->ads_ = std::make_unique<SimulatedAds>(*game->engine_);
-    game->engine_->SetAdNetworks(game->ads_->Networks());
+    error = game->ChooseAdNetworks(types.adNetworks);
+    if (!error.empty()) return nullptr;
     return game;
+}
+
+std::string Game::ChooseAdNetworks(const AdBackendTypes& backends) {
+    const nlohmann::json& ads = engine_->Config().contains("ads") ? engine_->Config()["ads"] : nlohmann::json::object();
+    AdNetworks networks;
+    std::string madeName;   // one backend that serves both networks is made once
+    for (const bool primary : {true, false}) {
+        const char* which = primary ? "primary" : "secondary";
+        std::string name = kDefaultAdNetwork;
+        if (ads.contains(which) && ads[which].contains("network")) name = ads[which]["network"].get<std::string>();
+        if (adBackends_.empty() || name != madeName) {
+            const AdBackendTypes::Factory* make = backends.Find(name);
+            if (!make)
+                return options_.config + ": \"ads." + which + ".network\" names no ad network the game has (" + backends.Names() + "), not \"" + name + "\"";
+            adBackends_.push_back((*make)(*engine_));
+            madeName = name;
+        }
+        AdBackend& backend = *adBackends_.back();
+        if (primary) networks.primary = backend.Primary();
+        else networks.secondary = backend.Secondary();
+        if (!networks.steering) networks.steering = backend.Steering();
+        if (primary ? !networks.primary : !networks.secondary)
+            return options_.config + ": \"ads." + which + ".network\" names \"" + name + "\", which has no " + which + " network";
+    }
+    engine_->SetAdNetworks(networks);
+    return {};
+}
+
+SimulatedAds& Game::ads() {
+    for (auto& backend : adBackends_)
+        if (auto* simulated = dynamic_cast<SimulatedAds*>(backend.get())) return *simulated;
+    assert(!"the game runs no simulated ad networks");
+    std::abort();
 }
 
 std::string DefaultAssetsDir(const char* argv0) {

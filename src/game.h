@@ -4,11 +4,12 @@
 
 #include <memory>
 #include <string>
+#include <vector>
 
 #include "core/engine.h"
 #include "core/scene_loader.h"
 #include "core/settings_store.h"
-#include "core/simulated_ads.h"
+#include "ads/simulated/simulated_ads.h"
 
 struct GameOptions {
     std::string assets;         // the built assets folder
@@ -31,14 +32,20 @@ public:
 
     Engine& engine() { return *engine_; }
     SettingsStore& store() { return *store_; }
-    SimulatedAds& ads() { return *ads_; }      // the stand-in ad networks the game runs with
+    // The simulated ad networks; only for a game that runs them (the default for both networks).
+    SimulatedAds& ads();
     const GameOptions& options() const { return options_; }
 
 private:
+    // Makes the backends that the configuration names for the two networks and hands them to
+    // the engine; "" or the problem, naming the configuration file.
+    std::string ChooseAdNetworks(const AdBackendTypes& backends);
+
     GameOptions options_;
     std::unique_ptr<StoreLock> lock_;       // held for as long as the store is open
     std::unique_ptr<SettingsStore> store_;
-    std::unique_ptr<SimulatedAds> ads_;     // outlives the engine, whose controllers hold its ad objects
+    // The backends the configuration named; they outlive the engine, whose controllers hold their ad objects.
+    std::vector<std::unique_ptr<AdBackend>> adBackends_;
     std::unique_ptr<Engine> engine_;
 };
 

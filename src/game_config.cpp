@@ -81,8 +81,9 @@ struct Checker {
 
 void CheckAds(Checker& c, const json& ads) {
     if (const json* p = c.Member(ads, "ads.", "primary", json::value_t::object, "an object"))
-        for (const char* k : {"rewardedUnit", "interstitialUnit", "bannerUnit"}) c.String(*p, "ads.primary.", k);
+        for (const char* k : {"network", "rewardedUnit", "interstitialUnit", "bannerUnit"}) c.String(*p, "ads.primary.", k);
     if (const json* s = c.Member(ads, "ads.", "secondary", json::value_t::object, "an object")) {
+        c.String(*s, "ads.secondary.", "network");
         c.String(*s, "ads.secondary.", "gameId");
         c.Member(*s, "ads.secondary.", "testMode", json::value_t::boolean, "true or false");
     }

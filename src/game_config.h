@@ -12,6 +12,9 @@ inline constexpr const char* kReleaseConfig = "config.release.json";
 // The development configuration (panel on): only ever used when asked for by name.
 inline constexpr const char* kDevelopmentConfig = "config.json";
 
+// The ad-network backend that each network runs when the configuration names none.
+inline constexpr const char* kDefaultAdNetwork = "simulated";
+
 // Reads `file` into `config` (its "base" merged under it) and checks every value the game reads.
 // `named`: the file was asked for by name, so a missing file is an error; otherwise a missing
 // file (or a missing base) plays on with what there is. Returns "" or one line naming the file.

@@ -1,6 +1,7 @@
-// Every controller and button class that the game's scene may name, and the bridge's fields,
-// which need every controller's type.
+// Every controller and button class that the game's scene may name, the ad-network backends
+// that its configuration may name, and the bridge's fields, which need every controller's type.
 #include "ads/ads_controller.h"
+#include "ads/simulated/simulated_ads.h"
 #include "core/bridge_configuration.h"
 #include "devpanel/cheat_controller.h"
 #include "game.h"
@@ -36,4 +37,5 @@ void RegisterGameTypes(SceneTypes& types) {
     c.Register<ADS_Controller>("ADS_Controller");
     c.Register<Cheat_Controller>("Cheat_Controller");
     types.buttons.Register<Custom_Button>("Custom_Button");
+    types.adNetworks.Register("simulated", [](Engine& engine) { return std::make_unique<SimulatedAds>(engine); });
 }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <thread>
 #include <sstream>
 
@@ -236,13 +237,47 @@ TEST(EngineThreads, HooksStepsAndAdNotificationsRunOnTheThreadOfTheFrames) {
             load();
         ASSERT_TRUE(game) << error;
         if (!c.beginElsewhere) game->Begin();
+        // Every notification of both networks, beside the controller's own handlers: where it ran.
+        std::vector<std::pair<std::string, std::thread::id>> heard;
+        struct Recorder : SecondaryAdListener {
+            std::vector<std::pair<std::string, std::thread::id>>& heard;
+            explicit Recorder(std::vector<std::pair<std::string, std::thread::id>>& h) : heard(h) {}
+            void OnAdsReady(const std::string& p) override { heard.push_back({"ready " + p, std::this_thread::get_id()}); }
+            void OnAdsError(const std::string& m) override { heard.push_back({"error " + m, std::this_thread::get_id()}); }
+            void OnAdsStart(const std::string& p) override { heard.push_back({"start " + p, std::this_thread::get_id()}); }
+            void OnAdsFinish(const std::string& p, ShowResult) override { heard.push_back({"finish " + p, std::this_thread::get_id()}); }
+        } recorder(heard);
+        const AdNetworks& networks = game->engine().Ads();
+        networks.secondary->AddListener(&recorder);
+        RewardBasedVideoAd& video = networks.primary->RewardBasedVideoInstance();
+        auto note = [&heard](const char* what) {
+            return [&heard, what](RewardBasedVideoAd*, const auto&) { heard.push_back({what, std::this_thread::get_id()}); };
+        };
+        video.OnAdLoaded += note("loaded");
+        video.OnAdFailedToLoad += note("failed to load");
+        video.OnAdOpening += note("opening");
+        video.OnAdStarted += note("started");
+        video.OnAdRewarded += note("rewarded");
+        video.OnAdClosed += note("closed");
+        game->engine().Get<Gameplay_Controller>()->numberOfHint = 1;   // the video asked for grants hint 1
         std::ostringstream out;
         HeadlessDriver driver(game->engine(), &platform, out);
-        // The hint grant's timed step, the first ads' load notifications and a slide's completion.
-        for (const char* line : {"wait 3", "press Decor_Controller.LevelsButton", "wait 1"}) ASSERT_EQ(driver.Execute(line), "") << line;
+        // The hint grant's timed step, the first ads' load notifications, a slide's completion,
+        // failed loads of both networks, and a rewarded video watched to its end.
+        for (const char* line : {"wait 3", "press Decor_Controller.LevelsButton", "wait 1", "ad primary rewarded fail",
+                                 "ad secondary display fail", "wait 0.1", "ad primary rewarded ready", "wait 0.1",
+                                 "call ADS_Controller.PlusHintFromAD", "wait 0.1", "ad finish", "wait 1"})
+            ASSERT_EQ(driver.Execute(line), "") << line;
         EXPECT_EQ(game->engine().Get<Gameplay_Controller>()->hintShowAnswerCount, 1000);
         const auto ads = driver.Dump()["ads"].dump();
         EXPECT_NE(ads.find("\"loaded\":true"), std::string::npos) << ads;
+        std::set<std::string> kinds;
+        for (const auto& [what, thread] : heard) {
+            kinds.insert(what.substr(0, what.find(' ')));
+            EXPECT_EQ(thread, std::this_thread::get_id()) << what;
+        }
+        for (const char* kind : {"ready", "error", "loaded", "failed", "opening", "started", "rewarded", "closed"})
+            EXPECT_TRUE(kinds.count(kind)) << kind << " was never heard";
         EXPECT_EQ(game->engine().OffThreadEntries() > 0, c.offThread) << game->engine().OffThreadEntries();
     }
 }

@@ -28,6 +28,15 @@ const Key kKeys[] = {
     {"popups", "cancel"},           {"popups", "no connection"},
     {"popups", "no connection discription"}, {"popups", "get hints"},
     {"popups", "cannot save"},      {"popups", "cannot save discription"},
+    // The test ad's overlay.
+    {"popups", "ad badge"},         {"popups", "ad note"},
+    {"popups", "ad install"},       {"popups", "ad primary network"},
+    {"popups", "ad secondary network"}, {"popups", "ad rewarded video"},
+    {"popups", "ad interstitial"},  {"popups", "ad second interstitial"},
+    {"popups", "ad interstitial video"}, {"popups", "ad display"},
+    {"popups", "ad reward in"},     {"popups", "ad reward earned"},
+    {"popups", "ad close in"},      {"popups", "ad close now"},
+    {"popups", "ad thanks"},
 };
 
 nlohmann::json Asset(const char* language) {
@@ -53,6 +62,7 @@ TEST(LocalizationFit, BothAssetsHoldEveryKeyWithAText) {
 struct Place {
     const char* node;
     const char* key;    // in "popups"; null for a fixed text of the scene
+    const char* then = nullptr;     // a second key that follows the first after " · "
 };
 const Place kPlaces[] = {
     {"Settings/SettingsPopup/Title Text", "settings title"},
@@ -75,6 +85,21 @@ const Place kPlaces[] = {
     {"NoConnect/Text", "cannot save discription"},
     {"Popups/NoHints/Title Text", "get hints"},
     {"Popups/NoHints/Panel/Plus Hint Button (2)/Text", nullptr},
+    {"Ads/Overlay/Badge/Text", "ad badge"},
+    {"Ads/Overlay/Note", "ad note"},
+    {"Ads/Overlay/Card/Install/Text", "ad install"},
+    // "{n}" stands for one digit: three characters are a wider test than the number.
+    {"Ads/Overlay/Status", "ad reward in"},
+    {"Ads/Overlay/Status", "ad reward earned"},
+    {"Ads/Overlay/Status", "ad close in"},
+    {"Ads/Overlay/Status", "ad close now"},
+    {"Ads/Overlay/Status", "ad thanks"},
+    {"Ads/Overlay/Caption", "ad primary network", "ad rewarded video"},
+    {"Ads/Overlay/Caption", "ad primary network", "ad interstitial"},
+    {"Ads/Overlay/Caption", "ad primary network", "ad second interstitial"},
+    {"Ads/Overlay/Caption", "ad secondary network", "ad rewarded video"},
+    {"Ads/Overlay/Caption", "ad secondary network", "ad interstitial video"},
+    {"Ads/Overlay/Caption", "ad secondary network", "ad display"},
 };
 
 TEST(LocalizationFit, EveryPopupTextFitsItsLabelInBothLanguages) {
@@ -89,7 +114,8 @@ TEST(LocalizationFit, EveryPopupTextFitsItsLabelInBothLanguages) {
             const Node* n = g->engine().Find(p.node);
             ASSERT_NE(n, nullptr);
             ASSERT_TRUE(n->text);
-            const std::string value = p.key ? doc["popups"][p.key].get<std::string>() : n->text->value;
+            std::string value = p.key ? doc["popups"][p.key].get<std::string>() : n->text->value;
+            if (p.then) value += " · " + doc["popups"][p.then].get<std::string>();
             ASSERT_FALSE(value.empty());
             const Text& t = *n->text;
             TTF_Font* font = TTF_OpenFont((fonts + (t.bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf")).c_str(), static_cast<int>(t.fontSize));

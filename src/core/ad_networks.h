@@ -2,11 +2,17 @@
 // identifiers: one shared rewarded-video object with seven notifications, and interstitial
 // objects made per identifier. The secondary network is initialised with a game identifier and
 // addresses its ads by placement names, answering through a listener. Both deliver every
-// notification on the main thread, in a frame after the call that caused it.
+// notification on the main thread, in a frame after the call that caused it: a network posts it
+// to the game's `AdHost` from whatever thread it has, and the engine runs it at the start of the
+// next frame. Which backend provides each network is named by the configuration
+// ("ads.primary.network", "ads.secondary.network"; "simulated" when absent).
 #pragma once
 
+#include <deque>
 #include <functional>
+#include <map>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <utility>
 #include <vector>
@@ -122,5 +128,62 @@ struct AdNetworks {
     PrimaryAdNetwork* primary = nullptr;
     SecondaryAdNetwork* secondary = nullptr;
     AdSteering* steering = nullptr;     // null with networks that cannot be steered
-    std::function<bool()> covering;     // an ad covers the game now; null when none ever does
+};
+
+// What a full-screen ad needs of the game while it covers it.
+struct AdCover {
+    bool muteSounds = true;     // the game's sounds stay quiet
+    bool holdClock = true;      // the game's clock stands: its timed steps, tweens and hooks wait
+};
+
+// The game's side of the seam, as every network meets it: the one way its notifications reach
+// the game's main thread, and the pause that a full-screen ad asks for. The engine owns it.
+class AdHost {
+public:
+    // Any thread: `notification` runs on the main thread at the start of the next frame, after
+    // every one posted before it. One posted while the queue is emptied waits for the frame after.
+    void Post(std::function<void()> notification);
+    // Main thread: a full-screen ad covers the game from now on; returns the cover's id.
+    int Cover(AdCover cover);
+    void Uncover(int id);               // main thread: that ad went; an ended or unknown id does nothing
+    bool Covered() const { return !covers_.empty(); }   // some ad covers the game now
+    bool Muted() const;                 // a cover keeps the game's sounds quiet
+    bool ClockHeld() const;             // a cover holds the game's clock
+
+    // The engine's side. Runs what was posted before this call, in order; returns how many ran.
+    int Deliver();
+    bool Pending() const;               // something waits for the next frame
+    // Called, on the posting thread, after each post: a backend's loop that sleeps wakes on it.
+    void SetWake(std::function<void()> wake);
+
+private:
+    mutable std::mutex mutex_;          // guards queue_ and wake_: posts come from any thread
+    std::deque<std::function<void()>> queue_;
+    std::function<void()> wake_;
+    std::map<int, AdCover> covers_;
+    int nextCover_ = 1;
+};
+
+class Engine;
+
+// One backend of the ad networks, as the configuration names it: one or both networks, made
+// once the scene is loaded and kept until the game ends.
+class AdBackend {
+public:
+    virtual ~AdBackend() = default;
+    virtual PrimaryAdNetwork* Primary() = 0;        // null when this backend has no primary network
+    virtual SecondaryAdNetwork* Secondary() = 0;    // null when it has no secondary one
+    virtual AdSteering* Steering() { return nullptr; }   // the driver's `ad` commands, if it takes them
+};
+
+// The backends the configuration may name, by name ("simulated").
+class AdBackendTypes {
+public:
+    using Factory = std::function<std::unique_ptr<AdBackend>(Engine& engine)>;
+    void Register(const std::string& name, Factory make) { factories_[name] = std::move(make); }
+    const Factory* Find(const std::string& name) const;     // null when no backend has that name
+    std::string Names() const;                              // "a, b", for messages
+
+private:
+    std::map<std::string, Factory> factories_;
 };

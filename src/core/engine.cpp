@@ -5,9 +5,13 @@
 #include <limits>
 
 Engine::Engine(SettingsStore& store, Platform platform, TextAssets assets, nlohmann::json config)
-    : root_(""), store_(store), platform_(platform), assets_(std::move(assets)), config_(std::move(config)), input_(root_) {
+    : root_(""), store_(store), audio_(platform.audio ? std::make_unique<CoveredAudio>(platform.audio, adHost_) : nullptr),
+      platform_(platform), assets_(std::move(assets)), config_(std::move(config)), input_(root_) {
     root_.width = 720;
     root_.height = 1280;
+    if (audio_) platform_.audio = audio_.get();
+    // Input and the board ask whether an ad covers the game; the networks say so through the seam.
+    changes_.SetAdProbe([this] { return adHost_.Covered(); });
     // The transition guard decides which taps a closing window refuses.
     input_.SetRefusal([this](const Node& n) { return changes_.Closing(n); });
 }
@@ -22,8 +26,15 @@ void Engine::EnterGameThread() {
 
 void Engine::Tick(double dt) {
     EnterGameThread();
+    // What the networks said since the last frame comes first, on this thread, in their order.
+    const bool told = adHost_.Deliver() > 0;
+    if (adHost_.ClockHeld()) {
+        // A full-screen ad stands in front of the game: nothing of the game moves until it goes.
+        worked_ = told;
+        return;
+    }
     now_ += dt;
-    worked_ = !Idle() || sequences_.NextWake() <= now_ + 1e-9;
+    worked_ = told || !Idle() || sequences_.NextWake() <= now_ + 1e-9;
     sequences_.Update(now_);
     tweens_.Update(dt);
     input_.Update(dt);
@@ -38,13 +49,17 @@ void Engine::Tick(double dt) {
 }
 
 bool Engine::Idle() const {
+    if (adHost_.Pending()) return false;
+    if (adHost_.ClockHeld()) return true;   // the frozen tweens need no frame until the ad goes
     if (tweens_.Busy() || input_.Busy()) return false;
     for (auto& c : controllers_)
         if (c->WantsFrames()) return false;
     return true;
 }
 
-double Engine::NextWake() const { return sequences_.NextWake(); }
+double Engine::NextWake() const {
+    return adHost_.ClockHeld() ? std::numeric_limits<double>::infinity() : sequences_.NextWake();
+}
 
 Controller& Engine::AddController(std::unique_ptr<Controller> c, Node& on) {
     c->node = &on;

@@ -1,8 +1,9 @@
 // The engine: owns the scene tree and the controllers, the game clock with its tweens, timed
 // sequences and per-frame hooks, and hands every controller the services of the game.
 //
-// One frame, in this order: timed sequences that are due, tweens and their completions,
-// scroll views, per-frame hooks. Input arrives between frames and is handled at once.
+// One frame, in this order: the ad networks' notifications, timed sequences that are due, tweens
+// and their completions, scroll views, per-frame hooks. Input arrives between frames and is
+// handled at once. While a full-screen ad holds the clock, a frame only delivers notifications.
 #pragma once
 
 #include <memory>
@@ -58,11 +59,9 @@ public:
     Transitions& Changes() { return changes_; }            // who may act while the screen changes
     const Methods* MethodsOf(const Controller& c) const;   // the handlers it binds
     // The two ad networks; the game sets them once the scene is loaded, before the start-up hooks.
-    void SetAdNetworks(AdNetworks networks) {
-        adNetworks_ = networks;
-        changes_.SetAdProbe(networks.covering);
-    }
+    void SetAdNetworks(AdNetworks networks) { adNetworks_ = networks; }
     const AdNetworks& Ads() const { return adNetworks_; }
+    AdHost& AdSeam() { return adHost_; }    // where the networks post notifications and cover the game
 
     // Controllers: the scene adds them once; nothing replaces them at run time.
     Controller& AddController(std::unique_ptr<Controller> c, Node& on);
@@ -84,8 +83,23 @@ public:
     bool Call(const std::string& className, const std::string& method, std::optional<int> argument);
 
 private:
+    // The device's audio as the game reaches it: quiet while a full-screen ad asks for silence.
+    class CoveredAudio : public Audio {
+    public:
+        CoveredAudio(Audio* device, const AdHost& ads) : device_(device), ads_(ads) {}
+        void PlayOnce(const AudioSource& source, const AudioClip& clip) override {
+            if (!ads_.Muted()) device_->PlayOnce(source, clip);
+        }
+
+    private:
+        Audio* device_;
+        const AdHost& ads_;
+    };
+
+    AdHost adHost_;             // before platform_, whose audio reads it
     Node root_;
     SettingsStore& store_;
+    std::unique_ptr<CoveredAudio> audio_;   // null when the platform has no audio
     Platform platform_;
     TextAssets assets_;
     LocalizedTexts texts_;

@@ -25,6 +25,7 @@
 
 #include <string>
 
+#include "core/ad_networks.h"
 #include "core/button.h"
 #include "core/controller.h"
 
@@ -33,6 +34,7 @@ class Engine;
 struct SceneTypes {
     ControllerTypes controllers;
     ButtonTypes buttons;
+    AdBackendTypes adNetworks;      // the ad-network backends the configuration may name
 };
 
 // Loads the scene at `file` (its includes relative to `assetsRoot`) into the engine's root.

@@ -4,6 +4,7 @@
 
 #include "ads/ads_controller.h"
 #include "core/engine.h"
+#include "core/store_keys.h"
 #include "gameplay/level_configuration.h"
 #include "menus/decor_controller.h"
 
@@ -96,7 +97,7 @@ void Cheat_Controller::AllLevels() {
     store.Transaction([&] {
         for (std::size_t p = 0; p < packs.size(); ++p)
             for (std::size_t l = 0; l < packs[p].levels.size(); ++l)
-                store.SetInt("Unlock" + std::to_string(p) + " " + std::to_string(l), 1);
+                store.SetInt(store_keys::Unlock(p, l), 1);
     });
     bridge->DECOR->Levels();
 }

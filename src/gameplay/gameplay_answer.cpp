@@ -5,6 +5,7 @@
 
 #include "core/button.h"
 #include "core/engine.h"
+#include "core/store_keys.h"
 #include "gameplay/board_colors.h"
 #include "gameplay/gameplay_controller.h"
 #include "gameplay/level_configuration.h"
@@ -105,7 +106,6 @@ void Gameplay_Controller::Delete() {
 void Gameplay_Controller::CompleteAnswer() {
     SettingsStore& store = engine->Store();
     const int p = packNumb, l = lvlID;
-    const std::string at = std::to_string(p) + " " + std::to_string(l);
     Levels& level = CurrentLevel();
 
     // The bar refuses taps until the move that follows has ended.
@@ -119,26 +119,26 @@ void Gameplay_Controller::CompleteAnswer() {
     // completed but uncounted, or its pack could never reach four and open the next one.
     bool packDone = false;
     store.Transaction([&] {
-        store.SetInt("hintShowWordsLevel" + at, 1);
-        store.SetInt("hintDeleteButtonsLevel" + at, 1);
+        store.SetInt(store_keys::HintShowWordsLevel(p, l), 1);
+        store.SetInt(store_keys::HintDeleteButtonsLevel(p, l), 1);
         Keyboard->SetActive(false);
         ShowAnswerText();
         PaintAnswer();
         level.levelComplete = true;
-        store.SetInt("Complete" + at, 1);
+        store.SetInt(store_keys::Complete(p, l), 1);
         visibleButtons = false;
         KeyPoint();
         Pack& pack = bridge->LEVELS->pack[p];
         if (pack.completeCount < std::numeric_limits<int>::max()) ++pack.completeCount;   // a stored count at the top stays there
-        store.SetInt("CompleteCount" + std::to_string(p), pack.completeCount);
+        store.SetInt(store_keys::CompleteCount(p), pack.completeCount);
         TintHint(hint3, false);
         TintHint(hint1, false);
         TintHint(hint2, false);
         packDone = pack.completeCount == 4;
         if (packDone) {
             lastPackNumb = p + 1;
-            store.SetInt("lastPackNumb", lastPackNumb);
-            for (int next = 0; next < 4; ++next) store.SetInt("Unlock" + std::to_string(p + 1) + " " + std::to_string(next), 1);
+            store.SetInt(store_keys::kLastPackNumb, lastPackNumb);
+            for (int next = 0; next < 4; ++next) store.SetInt(store_keys::Unlock(p + 1, next), 1);
         }
     });
     engine->StartRoutine(Delay1(packDone ? 2 : 1));
@@ -148,5 +148,5 @@ void Gameplay_Controller::CompleteAnswer() {
 void Gameplay_Controller::KeyPoint() {
     keyPoint = keyPoint + 1 == 4 ? 0 : keyPoint + 1;
     PaintKeyPoints();
-    engine->Store().SetInt("KeyPoint", keyPoint);
+    engine->Store().SetInt(store_keys::kKeyPoint, keyPoint);
 }

@@ -5,6 +5,7 @@
 
 #include "core/button.h"
 #include "core/engine.h"
+#include "core/store_keys.h"
 #include "gameplay/board_colors.h"
 #include "gameplay/catalogue.h"
 #include "gameplay/gameplay_controller.h"
@@ -29,8 +30,8 @@ void Gameplay_Controller::Display(int index, bool bringPlayForward) {
     SettingsStore& store = engine->Store();
     // One write: a game cut off between the two would resume on this level of another pack.
     store.Transaction([&] {
-        store.SetInt("NowLevel", index);
-        store.SetInt("NowPack", packNumb);
+        store.SetInt(store_keys::kNowLevel, index);
+        store.SetInt(store_keys::kNowPack, packNumb);
     });
     Load();
     CentreDoIt();

@@ -7,6 +7,7 @@
 
 #include "core/button.h"
 #include "core/engine.h"
+#include "core/store_keys.h"
 #include "core/input.h"
 #include "gameplay/level_configuration.h"
 #include "menus/decor_controller.h"
@@ -17,8 +18,6 @@ namespace {
 
 constexpr int kLevelsPerPack = 4;   // the grid index and the moves both count four per pack
 constexpr int kGridRow = 237;       // content height of one pack's row of cards
-
-std::string PackKey(const char* name, int pack) { return name + std::to_string(pack); }
 
 }  // namespace
 
@@ -42,9 +41,9 @@ void Gameplay_Controller::Start() {
     Transitions& changes = engine->Changes();
     changes.OnChanged([this, &changes] { swipe = !changes.Running(Change::PictureSlide); });
     SettingsStore& store = engine->Store();
-    if (store.HasKey("NowLevel")) {
-        lvlID = store.GetInt("NowLevel");
-        packNumb = store.GetInt("NowPack");
+    if (store.HasKey(store_keys::kNowLevel)) {
+        lvlID = store.GetInt(store_keys::kNowLevel);
+        packNumb = store.GetInt(store_keys::kNowPack);
         // A catalogue that changed since the level was stored may no longer hold it: the
         // player then resumes on the first level rather than on a record that is not there.
         if (!HasLevel(packNumb, lvlID)) {
@@ -52,23 +51,23 @@ void Gameplay_Controller::Start() {
             lvlID = 0;
         }
         Level(lvlID);
-        lastPackNumb = store.GetInt("lastPackNumb", 0);
+        lastPackNumb = store.GetInt(store_keys::kLastPackNumb, 0);
         scrollTrue = true;
         ScrollView();
     } else {
         Level(0);
     }
-    if (store.HasKey("KeyPoint")) {
+    if (store.HasKey(store_keys::kKeyPoint)) {
         // The counter runs 0 to 3; any other stored value is not one the game wrote, and read as
         // it stands it would stretch the bar past its track and read "17/4".
-        const int stored = store.GetInt("KeyPoint");
+        const int stored = store.GetInt(store_keys::kKeyPoint);
         keyPoint = stored >= 0 && stored <= 3 ? stored : 0;
         PaintKeyPoints();
     }
     engine->StartRoutine(DOIT(1000, 4));
     auto& packs = bridge->LEVELS->pack;
     for (std::size_t i = 0; i < packs.size(); ++i)
-        packs[i].completeCount = store.GetInt(PackKey("CompleteCount", static_cast<int>(i)), 0);
+        packs[i].completeCount = store.GetInt(store_keys::CompleteCount(static_cast<int>(i)), 0);
 }
 
 void Gameplay_Controller::OnKeyboard(const std::string& key) {
@@ -95,10 +94,9 @@ void Gameplay_Controller::OnKeyboard(const std::string& key) {
 void Gameplay_Controller::Load() {
     SettingsStore& store = engine->Store();
     Levels& level = CurrentLevel();
-    const std::string at = std::to_string(packNumb) + " " + std::to_string(lvlID);
-    if (store.HasKey("Complete" + at)) level.levelComplete = true;
-    if (store.HasKey("hintShowWordsLevel" + at)) level.hintShowWordsLevel = true;
-    if (store.HasKey("hintDeleteButtonsLevel" + at)) level.hintDeleteButtonsLevel = true;
+    if (store.HasKey(store_keys::Complete(packNumb, lvlID))) level.levelComplete = true;
+    if (store.HasKey(store_keys::HintShowWordsLevel(packNumb, lvlID))) level.hintShowWordsLevel = true;
+    if (store.HasKey(store_keys::HintDeleteButtonsLevel(packNumb, lvlID))) level.hintDeleteButtonsLevel = true;
 }
 
 void Gameplay_Controller::DefinitionPack(int index) {
@@ -115,7 +113,7 @@ void Gameplay_Controller::ClickOnLevel(int index) {
     lastPackNumb = packNumb;
     lastLlvID = lvlID;
     DefinitionPack(index);
-    const std::string key = "Unlock" + std::to_string(packNumb) + " " + std::to_string(lvlID);
+    const std::string key = store_keys::Unlock(packNumb, lvlID);
     // The developer panel unlocks whole grids; a card past the catalogue still has no level.
     if (index >= 1 && index <= kLevelsPerPack * static_cast<int>(bridge->LEVELS->pack.size()) && HasLevel(packNumb, lvlID) &&
         engine->Store().HasKey(key)) {

@@ -4,6 +4,7 @@
 
 #include "ads/ads_controller.h"
 #include "core/engine.h"
+#include "core/store_keys.h"
 #include "gameplay/gameplay_controller.h"
 #include "gameplay/level_configuration.h"
 #include "menus/decor_controller.h"
@@ -46,9 +47,9 @@ void Gameplay_Controller::HintDeleteKeys() {
     --hintDeleteButtonCount;
     ShowCounter(hintDeleteButtonText, hintDeleteButtonCount);
     SettingsStore& store = engine->Store();
-    store.SetInt("hintDeleteButtonCount", hintDeleteButtonCount);
+    store.SetInt(store_keys::kHintDeleteButtonCount, hintDeleteButtonCount);
     level.hintDeleteButtonsLevel = true;
-    store.SetInt("hintDeleteButtonsLevel" + std::to_string(packNumb) + " " + std::to_string(lvlID), 1);
+    store.SetInt(store_keys::HintDeleteButtonsLevel(packNumb, lvlID), 1);
     TintHint(hint1, false);
     if (hintDeleteButtonCount == 0) {
         if (hintDeleteButtonText) hintDeleteButtonText->SetActive(false);
@@ -87,9 +88,9 @@ void Gameplay_Controller::HintShowWords() {
     --hintShowWordsCount;
     ShowCounter(hintShowWordsText, hintShowWordsCount);
     SettingsStore& store = engine->Store();
-    store.SetInt("hintShowWordsCount", hintShowWordsCount);
+    store.SetInt(store_keys::kHintShowWordsCount, hintShowWordsCount);
     level.hintShowWordsLevel = true;
-    store.SetInt("hintShowWordsLevel" + std::to_string(packNumb) + " " + std::to_string(lvlID), 1);
+    store.SetInt(store_keys::HintShowWordsLevel(packNumb, lvlID), 1);
     TintHint(hint2, false);
     if (hintShowWordsCount == 0) {
         if (hintShowWordsText) hintShowWordsText->SetActive(false);
@@ -111,7 +112,7 @@ void Gameplay_Controller::HintShowAnswer() {
             CompleteAnswer();
             --hintShowAnswerCount;
             ShowCounter(showAnswerText, hintShowAnswerCount);
-            store.SetInt("showAnswerCount", hintShowAnswerCount);
+            store.SetInt(store_keys::kShowAnswerCount, hintShowAnswerCount);
         });
         if (hintShowAnswerCount == 0) {
             if (showAnswerText) showAnswerText->SetActive(false);
@@ -131,7 +132,7 @@ Routine Gameplay_Controller::DOIT(int hints, int number) {
         auto grant = [this, hints, number, button] {
             int& count = number == 1 ? hintDeleteButtonCount : number == 2 ? hintShowWordsCount : hintShowAnswerCount;
             Node* text = number == 1 ? hintDeleteButtonText : number == 2 ? hintShowWordsText : showAnswerText;
-            const char* key = number == 1 ? "hintDeleteButtonCount" : number == 2 ? "hintShowWordsCount" : "showAnswerCount";
+            const char* key = store_keys::HintCount(number);
             if (Node* popup = HintPart(button, "Popup")) engine->Tween(*popup, TweenProperty::Scale, 1.0f, 0.2);
             count += hints;
             ShowCounter(text, count);

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "core/engine.h"
+#include "core/store_keys.h"
 #include "gameplay/gameplay_controller.h"
 #include "popups/popups_controller.h"
 
@@ -27,7 +28,7 @@ void Decor_Controller::Start() {
     // Pack 0 is open on every start, whatever the store holds: a reset store must still play.
     SettingsStore& store = engine->Store();
     store.Transaction([&] {
-        for (int l = 0; l < 4; ++l) store.SetInt("Unlock0 " + std::to_string(l), 1);
+        for (int l = 0; l < 4; ++l) store.SetInt(store_keys::Unlock(0, l), 1);
     });
     Levels();
 }

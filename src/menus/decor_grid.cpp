@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/engine.h"
+#include "core/store_keys.h"
 #include "gameplay/gameplay_controller.h"
 #include "gameplay/level_configuration.h"
 #include "menus/decor_controller.h"
@@ -21,16 +22,15 @@ void Decor_Controller::Levels() {
             const std::size_t at = base + l;
             if (at >= cards.size() || !cards[at]) break;
             Node& card = *cards[at];
-            const std::string suffix = std::to_string(p) + " " + std::to_string(l);
             Node* prewie = card.Find("Image/Prewie");
-            if (store.HasKey("Complete" + suffix)) {
+            if (store.HasKey(store_keys::Complete(static_cast<int>(p), static_cast<int>(l)))) {
                 Show(prewie, true);
                 if (prewie && prewie->image) prewie->image->sprite = levels[l].picture;
                 Show(card.Find("Image/Complete"), true);
                 Show(card.Find("Image/Lock"), false);
                 Show(card.Find("Image/Unlock"), false);
                 ++completed;
-            } else if (store.HasKey("Unlock" + suffix)) {
+            } else if (store.HasKey(store_keys::Unlock(static_cast<int>(p), static_cast<int>(l)))) {
                 Show(prewie, true);
                 if (prewie && prewie->image) prewie->image->sprite = levels[l].picture;
                 Show(card.Find("Image/Unlock"), true);

@@ -6,6 +6,7 @@
 #include <cstdio>
 
 #include "core/engine.h"
+#include "core/store_keys.h"
 #include "popups/popups_controller.h"
 #include "popups/scene_text.h"
 
@@ -37,8 +38,8 @@ void Localization::Bind(Methods& m) {
 void Localization::Start() {
     // A choice made in the settings outranks the phone's language; the start never stores one.
     SettingsStore& store = engine->Store();
-    if (store.HasKey("Language"))
-        Language(store.GetInt("Language"));
+    if (store.HasKey(store_keys::kLanguage))
+        Language(store.GetInt(store_keys::kLanguage));
     else
         Language(ReadsRussian(engine->Device().language->Code()) ? 1 : 0);
     Buttons();

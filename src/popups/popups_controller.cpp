@@ -3,6 +3,7 @@
 #include "popups/popups_controller.h"
 
 #include "core/engine.h"
+#include "core/store_keys.h"
 
 namespace {
 
@@ -54,12 +55,12 @@ void Popups_Controller::Start() {
     SettingsStore& store = engine->Store();
     // The store tells once a run when it cannot keep a change (a full disk, a read-only folder).
     store.onCannotSave = [this] { CannotSave(); };
-    if (store.HasKey("NoSound")) {
+    if (store.HasKey(store_keys::kNoSound)) {
         if (soundOn) soundOn->SetActive(false);
         if (soundOff) soundOff->SetActive(true);
         sound = false;
     }
-    if (store.HasKey("NoVibration")) {
+    if (store.HasKey(store_keys::kNoVibration)) {
         if (vibrationOn) vibrationOn->SetActive(false);
         if (vibrationOff) vibrationOff->SetActive(true);
         vibration = false;

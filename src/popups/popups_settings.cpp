@@ -3,6 +3,7 @@
 #include <string>
 
 #include "core/engine.h"
+#include "core/store_keys.h"
 #include "gameplay/gameplay_controller.h"
 #include "menus/decor_controller.h"
 #include "popups/localization.h"
@@ -59,14 +60,14 @@ void Popups_Controller::EhglishLanguageChose() {
     if (englishLanguage) Language(englishLanguage->WorldPosition());
     if (localization) localization->Language(0);
     SettingsLocalization();
-    engine->Store().SetInt("Language", 0);
+    engine->Store().SetInt(store_keys::kLanguage, 0);
 }
 
 void Popups_Controller::RussianLanguageChose() {
     if (russianLanguage) Language(russianLanguage->WorldPosition());
     if (localization) localization->Language(1);
     SettingsLocalization();
-    engine->Store().SetInt("Language", 1);
+    engine->Store().SetInt(store_keys::kLanguage, 1);
 }
 
 void Popups_Controller::Sound() {
@@ -74,12 +75,12 @@ void Popups_Controller::Sound() {
         if (soundOn) soundOn->SetActive(false);
         if (soundOff) soundOff->SetActive(true);
         sound = false;
-        engine->Store().SetInt("NoSound", 1);
+        engine->Store().SetInt(store_keys::kNoSound, 1);
     } else {
         if (soundOn) soundOn->SetActive(true);
         if (soundOff) soundOff->SetActive(false);
         sound = true;
-        engine->Store().DeleteKey("NoSound");
+        engine->Store().DeleteKey(store_keys::kNoSound);
     }
 }
 
@@ -88,14 +89,14 @@ void Popups_Controller::Vibration() {
         if (vibrationOn) vibrationOn->SetActive(false);
         if (vibrationOff) vibrationOff->SetActive(true);
         vibration = false;
-        engine->Store().SetInt("NoVibration", 1);
+        engine->Store().SetInt(store_keys::kNoVibration, 1);
     } else {
         // A short buzz tells the player that vibration is back.
         Vibrator::Vibrate(*engine, 100);
         if (vibrationOn) vibrationOn->SetActive(true);
         if (vibrationOff) vibrationOff->SetActive(false);
         vibration = true;
-        engine->Store().DeleteKey("NoVibration");
+        engine->Store().DeleteKey(store_keys::kNoVibration);
     }
 }
 
@@ -131,12 +132,12 @@ void Popups_Controller::OkProgress() {
     // store that has lost the language and the switches along with the progress.
     SettingsStore& store = engine->Store();
     store.Transaction([&] {
-        if (store.HasKey("Language")) {
-            const int language = store.GetInt("Language");
+        if (store.HasKey(store_keys::kLanguage)) {
+            const int language = store.GetInt(store_keys::kLanguage);
             SaveSounds();
             store.DeleteAll();
             LoadSounds();
-            store.SetInt("Language", language);
+            store.SetInt(store_keys::kLanguage, language);
         } else {
             SaveSounds();
             store.DeleteAll();
@@ -148,16 +149,16 @@ void Popups_Controller::OkProgress() {
 
 void Popups_Controller::SaveSounds() {
     const SettingsStore& store = engine->Store();
-    if (store.HasKey("NoMusic")) musicOFF = true;
-    if (store.HasKey("NoSound")) soundOFF = true;
-    if (store.HasKey("NoVibration")) vibrationOFF = true;
+    if (store.HasKey(store_keys::kNoMusic)) musicOFF = true;
+    if (store.HasKey(store_keys::kNoSound)) soundOFF = true;
+    if (store.HasKey(store_keys::kNoVibration)) vibrationOFF = true;
 }
 
 void Popups_Controller::LoadSounds() {
     SettingsStore& store = engine->Store();
-    if (soundOFF) store.SetInt("NoSound", 1);
-    if (musicOFF) store.SetInt("NoMusic", 1);
-    if (vibrationOFF) store.SetInt("NoVibration", 1);
+    if (soundOFF) store.SetInt(store_keys::kNoSound, 1);
+    if (musicOFF) store.SetInt(store_keys::kNoMusic, 1);
+    if (vibrationOFF) store.SetInt(store_keys::kNoVibration, 1);
 }
 
 void Popups_Controller::MoreGames(int number) {

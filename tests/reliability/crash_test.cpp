@@ -18,6 +18,7 @@
 #include <random>
 #include <thread>
 
+#include "core/store_keys.h"
 #include "reliability/invariants.h"
 #include "support/test_support.h"
 
@@ -110,12 +111,13 @@ Store StoreOf(const nlohmann::json& dump) {
 std::vector<std::string> Lost(const Store& before, const Store& after) {
     std::vector<std::string> lost;
     for (const auto& [k, v] : before) {
-        const bool monotonic = k.rfind("Complete", 0) == 0 || k.rfind("Unlock", 0) == 0 || k.rfind("hintShowWordsLevel", 0) == 0 ||
-                               k.rfind("hintDeleteButtonsLevel", 0) == 0 || k == "lastPackNumb";
+        // Every per-pack and per-level key, and the newest pack, only ever grow.
+        const auto key = store_keys::Parse(k);
+        const bool monotonic = key && (key->family->shape != store_keys::Shape::Plain || k == store_keys::kLastPackNumb);
         if (!monotonic) continue;
         auto it = after.find(k);
         if (it == after.end()) lost.push_back(k + " (was " + std::to_string(v) + ") is gone");
-        else if (k.rfind("CompleteCount", 0) == 0 && it->second < v)
+        else if (key->family->shape == store_keys::Shape::PerPack && it->second < v)
             lost.push_back(k + " fell from " + std::to_string(v) + " to " + std::to_string(it->second));
     }
     return lost;
@@ -134,8 +136,7 @@ std::string NextMove(std::mt19937& random, const nlohmann::json& dump) {
         std::vector<int> open;
         for (int p = 0; p < 16; ++p)
             for (int l = 0; l < 4; ++l) {
-                const std::string at = std::to_string(p) + " " + std::to_string(l);
-                if (s.count("Unlock" + at) && !s.count("Complete" + at)) open.push_back(4 * p + l + 1);
+                if (s.count(store_keys::Unlock(p, l)) && !s.count(store_keys::Complete(p, l))) open.push_back(4 * p + l + 1);
             }
         if (!open.empty()) return "call Gameplay_Controller.ClickOnLevel " + std::to_string(open[pick(random) % open.size()]);
         return "tap Bar/Gameplay Button";
@@ -156,8 +157,8 @@ std::string NextMove(std::mt19937& random, const nlohmann::json& dump) {
 std::string CompletingMove(std::mt19937& random, const nlohmann::json& dump) {
     const auto& g = dump["controllers"]["Gameplay_Controller"];
     const Store s = StoreOf(dump);
-    const std::string here = std::to_string(g["packNumb"].get<int>()) + " " + std::to_string(g["lvlID"].get<int>());
-    if (dump["nodes"]["Gameplay"]["shown"].get<bool>() && !s.count("Complete" + here)) return "tap Gameplay/PlayArea/Hint3";
+    const std::string here = store_keys::Complete(g["packNumb"].get<int>(), g["lvlID"].get<int>());
+    if (dump["nodes"]["Gameplay"]["shown"].get<bool>() && !s.count(here)) return "tap Gameplay/PlayArea/Hint3";
     return NextMove(random, dump);
 }
 
@@ -198,7 +199,8 @@ std::string KillAndRestart(unsigned seed, int kills, Figures& figures) {
                 faults += "round " + std::to_string(round) + ": the store was set aside as " + entry.path().string() + "\n";
         if (game.Errors().find("store") != std::string::npos) faults += "round " + std::to_string(round) + ": " + game.Errors();
         for (const auto& [k, v] : found)
-            if (k.rfind("Complete", 0) == 0 && k.rfind("CompleteCount", 0) != 0 && reported.count(k)) ++figures.completionsKept;
+            if (const auto key = store_keys::Parse(k); key && key->family->name == std::string("Complete") && reported.count(k))
+                ++figures.completionsKept;
         if (!faults.empty()) return faults;
         reported = found;
         if (round == kills) break;

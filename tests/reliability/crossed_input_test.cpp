@@ -7,6 +7,7 @@
 #include <functional>
 #include <set>
 
+#include "core/store_keys.h"
 #include "gameplay/gameplay_controller.h"
 #include "gameplay/level_configuration.h"
 #include "menus/decor_controller.h"
@@ -77,7 +78,7 @@ protected:
         EXPECT_EQ(Joined(reliability::CheckAlways(*t, context)), "");
         EXPECT_EQ(Joined(reliability::CheckAtRest(*t, context)), "");
     }
-    bool Completed(int pack, int level) { return t->engine().Store().HasKey("Complete" + std::to_string(pack) + " " + std::to_string(level)); }
+    bool Completed(int pack, int level) { return t->engine().Store().HasKey(store_keys::Complete(pack, level)); }
     // Completes the level on screen by typing its answer, and waits for the move that follows.
     void Solve() {
         Run(TypeAnswer(*t, std::string::npos));

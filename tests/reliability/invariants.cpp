@@ -4,12 +4,12 @@
 
 #include <cmath>
 #include <limits>
-#include <regex>
 #include <set>
 #include <sstream>
 
 #include "core/button.h"
 #include "core/input.h"
+#include "core/store_keys.h"
 #include "gameplay/gameplay_controller.h"
 #include "gameplay/level_configuration.h"
 #include "menus/decor_controller.h"
@@ -22,7 +22,8 @@ namespace {
 constexpr int kPacks = 16;
 constexpr int kLevels = 4;
 
-std::string LevelKey(const char* name, int p, int l) { return name + std::to_string(p) + " " + std::to_string(l); }
+// "3 1": a level as the messages name it.
+std::string LevelName(int p, int l) { return std::to_string(p) + " " + std::to_string(l); }
 
 int Count(const std::map<std::string, int>& s, const std::string& key) {
     auto it = s.find(key);
@@ -37,17 +38,18 @@ template <class T> std::string Str(const T& v) {
     return o.str();
 }
 
-// Every name the game writes, with the pack and level ranges it may carry. Completing the last
+// Every key the game writes, with the pack and level ranges it may carry. Completing the last
 // pack opens a seventeenth that nothing reads, so "Unlock" may name pack 16.
 bool KnownKey(const std::string& key) {
-    static const std::set<std::string> plain = {"NowPack", "NowLevel", "lastPackNumb", "KeyPoint", "hintDeleteButtonCount",
-                                                "hintShowWordsCount", "showAnswerCount", "Language", "NoSound", "NoVibration", "NoMusic"};
-    if (plain.count(key)) return true;
-    static const std::regex perPack("CompleteCount(0|[1-9][0-9]?)");
-    static const std::regex perLevel("(Complete|Unlock|hintShowWordsLevel|hintDeleteButtonsLevel)(0|[1-9][0-9]?) ([0-3])");
-    std::smatch m;
-    if (std::regex_match(key, m, perPack)) return std::stoi(m[1]) < kPacks;
-    if (std::regex_match(key, m, perLevel)) return std::stoi(m[2]) < kPacks || (m[1] == "Unlock" && std::stoi(m[2]) == kPacks);
+    const auto parsed = store_keys::Parse(key);
+    if (!parsed) return false;
+    switch (parsed->family->shape) {
+        case store_keys::Shape::Plain: return true;
+        case store_keys::Shape::PerPack: return parsed->pack < kPacks;
+        case store_keys::Shape::PerLevel:
+            if (parsed->level >= kLevels) return false;
+            return parsed->pack < kPacks || (key == store_keys::Unlock(kPacks, parsed->level));
+    }
     return false;
 }
 
@@ -66,19 +68,19 @@ std::vector<std::string> CheckStore(const std::map<std::string, int>& s, const I
     for (int p = 0; p < kPacks; ++p) {
         int completed = 0;
         for (int l = 0; l < kLevels; ++l) {
-            if (!Has(s, LevelKey("Complete", p, l))) continue;
+            if (!Has(s, store_keys::Complete(p, l))) continue;
             ++completed;
-            if (!Has(s, LevelKey("Unlock", p, l))) fail("level " + LevelKey("", p, l) + " is completed but was never unlocked");
-            if (!Has(s, LevelKey("hintShowWordsLevel", p, l)) || !Has(s, LevelKey("hintDeleteButtonsLevel", p, l)))
-                fail("level " + LevelKey("", p, l) + " is completed but its hint flags are not stored");
+            if (!Has(s, store_keys::Unlock(p, l))) fail("level " + LevelName(p, l) + " is completed but was never unlocked");
+            if (!Has(s, store_keys::HintShowWordsLevel(p, l)) || !Has(s, store_keys::HintDeleteButtonsLevel(p, l)))
+                fail("level " + LevelName(p, l) + " is completed but its hint flags are not stored");
         }
         completions += completed;
-        const int count = Count(s, "CompleteCount" + std::to_string(p));
+        const int count = Count(s, store_keys::CompleteCount(p));
         if (count != completed)
-            fail("CompleteCount" + std::to_string(p) + " is " + Str(count) + " but " + Str(completed) + " of its levels are completed");
+            fail(store_keys::CompleteCount(p) + " is " + Str(count) + " but " + Str(completed) + " of its levels are completed");
         bool anyNext = false, allNext = true;
         for (int l = 0; l < kLevels; ++l) {
-            const bool has = Has(s, LevelKey("Unlock", p + 1, l));
+            const bool has = Has(s, store_keys::Unlock(p + 1, l));
             anyNext = anyNext || has;
             allNext = allNext && has;
         }
@@ -87,28 +89,28 @@ std::vector<std::string> CheckStore(const std::map<std::string, int>& s, const I
         if (!context.allUnlocked && p + 1 < kPacks && anyNext && completed != kLevels)
             fail("pack " + Str(p + 1) + " has unlocked levels though pack " + Str(p) + " has " + Str(completed) + " completions");
     }
-    if (Has(s, "NowLevel") || Has(s, "NowPack")) {
-        const int pack = Count(s, "NowPack"), level = Count(s, "NowLevel");
-        if (!Has(s, "NowLevel") || !Has(s, "NowPack")) fail("only one of NowPack and NowLevel is stored");
+    if (Has(s, store_keys::kNowLevel) || Has(s, store_keys::kNowPack)) {
+        const int pack = Count(s, store_keys::kNowPack), level = Count(s, store_keys::kNowLevel);
+        if (!Has(s, store_keys::kNowLevel) || !Has(s, store_keys::kNowPack)) fail("only one of NowPack and NowLevel is stored");
         if (pack < 0 || pack >= kPacks || level < 0 || level >= kLevels)
             fail("the current level " + Str(pack) + " " + Str(level) + " is not in the catalogue");
-        else if (!Has(s, LevelKey("Unlock", pack, level)) && Has(s, "Unlock0 0"))
+        else if (!Has(s, store_keys::Unlock(pack, level)) && Has(s, store_keys::Unlock(0, 0)))
             fail("the current level " + Str(pack) + " " + Str(level) + " is locked");
     }
-    if (Has(s, "KeyPoint")) {
-        const int kp = Count(s, "KeyPoint");
+    if (Has(s, store_keys::kKeyPoint)) {
+        const int kp = Count(s, store_keys::kKeyPoint);
         if (kp < 0 || kp > 3) fail("KeyPoint is " + Str(kp));
         if (context.freshStore && kp != completions % 4)
             fail("KeyPoint is " + Str(kp) + " after " + Str(completions) + " completions");
     } else if (context.freshStore && completions > 0) {
         fail(Str(completions) + " completions but no KeyPoint stored");
     }
-    if (Has(s, "lastPackNumb")) {
-        const int last = Count(s, "lastPackNumb");
-        if (last < 1 || last > kPacks || Count(s, "CompleteCount" + std::to_string(last - 1)) != kLevels)
+    if (Has(s, store_keys::kLastPackNumb)) {
+        const int last = Count(s, store_keys::kLastPackNumb);
+        if (last < 1 || last > kPacks || Count(s, store_keys::CompleteCount(last - 1)) != kLevels)
             fail("lastPackNumb is " + Str(last) + " but the pack before it is not complete");
     }
-    for (const char* counter : {"hintDeleteButtonCount", "hintShowWordsCount", "showAnswerCount"})
+    for (const char* counter : {store_keys::HintCount(1), store_keys::HintCount(2), store_keys::HintCount(3)})
         if (Has(s, counter) && Count(s, counter) < 0) fail(std::string(counter) + " is " + Str(Count(s, counter)));
     return broken;
 }
@@ -138,22 +140,22 @@ std::vector<std::string> CheckAlways(TestGame& t, const InvariantContext& contex
         if (clicks < 0 || clicks > n) fail("clickcount " + Str(clicks) + " is outside the answer of " + Str(n));
     }
     for (std::size_t p = 0; p < catalogue->pack.size() && context.gameWrittenStore; ++p) {
-        const int stored = Count(s, "CompleteCount" + std::to_string(p));
+        const int stored = Count(s, store_keys::CompleteCount(p));
         if (catalogue->pack[p].completeCount != stored)
             fail("pack " + Str(p) + " holds completeCount " + Str(catalogue->pack[p].completeCount) + " but the store " + Str(stored));
         for (std::size_t l = 0; l < catalogue->pack[p].levels.size(); ++l)
-            if (catalogue->pack[p].levels[l].levelComplete && !Has(s, LevelKey("Complete", p, l)))
-                fail("level " + LevelKey("", p, l) + " is completed in memory but not in the store");
+            if (catalogue->pack[p].levels[l].levelComplete && !Has(s, store_keys::Complete(p, l)))
+                fail("level " + LevelName(p, l) + " is completed in memory but not in the store");
     }
-    if (context.gameWrittenStore && level.levelComplete != Has(s, LevelKey("Complete", g->packNumb, g->lvlID)))
+    if (context.gameWrittenStore && level.levelComplete != Has(s, store_keys::Complete(g->packNumb, g->lvlID)))
         fail("the level on screen and the store disagree on its completion");
 
     if (g->keyPoint < 0 || g->keyPoint > 3) fail("keyPoint is " + Str(g->keyPoint));
-    if (context.gameWrittenStore && Has(s, "KeyPoint") && Count(s, "KeyPoint") != g->keyPoint)
-        fail("keyPoint " + Str(g->keyPoint) + " but the store holds " + Str(Count(s, "KeyPoint")));
+    if (context.gameWrittenStore && Has(s, store_keys::kKeyPoint) && Count(s, store_keys::kKeyPoint) != g->keyPoint)
+        fail("keyPoint " + Str(g->keyPoint) + " but the store holds " + Str(Count(s, store_keys::kKeyPoint)));
     if (g->keyPointText && g->keyPointText->text && g->keyPointText->text->value != Str(g->keyPoint) + "/4")
         fail("the key points read \"" + g->keyPointText->text->value + "\" but are " + Str(g->keyPoint));
-    if (g->progressBar && Has(s, "KeyPoint") &&
+    if (g->progressBar && Has(s, store_keys::kKeyPoint) &&
         (std::fabs(g->progressBar->width - 44.0f * g->keyPoint) > 0.01f || std::fabs(g->progressBar->height - 39.0f) > 0.01f))
         fail("the key-point bar is " + Str(g->progressBar->width) + " x " + Str(g->progressBar->height) + " for " + Str(g->keyPoint));
 
@@ -162,9 +164,9 @@ std::vector<std::string> CheckAlways(TestGame& t, const InvariantContext& contex
         int held;
         Node* text;
     };
-    for (const Counter& c : {Counter{"hintDeleteButtonCount", g->hintDeleteButtonCount, g->hintDeleteButtonText},
-                             Counter{"hintShowWordsCount", g->hintShowWordsCount, g->hintShowWordsText},
-                             Counter{"showAnswerCount", g->hintShowAnswerCount, g->showAnswerText}}) {
+    for (const Counter& c : {Counter{store_keys::HintCount(1), g->hintDeleteButtonCount, g->hintDeleteButtonText},
+                             Counter{store_keys::HintCount(2), g->hintShowWordsCount, g->hintShowWordsText},
+                             Counter{store_keys::HintCount(3), g->hintShowAnswerCount, g->showAnswerText}}) {
         if (c.held < 0) fail(std::string(c.key) + " fell to " + Str(c.held));
         if (Shown(c.text) && c.text->text && c.text->text->value != Str(c.held))
             fail(std::string(c.key) + " reads \"" + c.text->text->value + "\" but is " + Str(c.held));
@@ -190,9 +192,9 @@ std::vector<std::string> CheckAtRest(TestGame& t, const InvariantContext&) {
     if (!g->swipe) fail("at rest, swipe is still cleared");
     const bool play = Shown(d->gameplayPanel), levels = Shown(d->levelPanel);
     if (play == levels) fail(std::string("at rest, ") + (play ? "both panels are" : "no panel is") + " shown");
-    if (Count(s, "NowPack") != g->packNumb || Count(s, "NowLevel") != g->lvlID)
-        fail("at rest, the level held " + Str(g->packNumb) + " " + Str(g->lvlID) + " is not the level stored " + Str(Count(s, "NowPack")) + " " +
-             Str(Count(s, "NowLevel")));
+    if (Count(s, store_keys::kNowPack) != g->packNumb || Count(s, store_keys::kNowLevel) != g->lvlID)
+        fail("at rest, the level held " + Str(g->packNumb) + " " + Str(g->lvlID) + " is not the level stored " + Str(Count(s, store_keys::kNowPack)) + " " +
+             Str(Count(s, store_keys::kNowLevel)));
     const Levels& level = g->CurrentLevel();
     if (g->pictureCentre && g->pictureCentre->image && g->pictureCentre->image->sprite.name != level.picture.name)
         fail("at rest, the picture shown is " + g->pictureCentre->image->sprite.name + " but the level's is " + level.picture.name);

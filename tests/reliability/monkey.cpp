@@ -12,6 +12,7 @@
 
 #include "core/button.h"
 #include "core/input.h"
+#include "core/store_keys.h"
 #include "gameplay/gameplay_controller.h"
 #include "gameplay/level_configuration.h"
 
@@ -45,7 +46,7 @@ std::string Number(double v) {
 bool EveryLevelUnlocked(const std::map<std::string, int>& s) {
     for (int p = 0; p < 16; ++p)
         for (int l = 0; l < 4; ++l)
-            if (!s.count("Unlock" + std::to_string(p) + " " + std::to_string(l))) return false;
+            if (!s.count(store_keys::Unlock(p, l))) return false;
     return true;
 }
 
@@ -103,7 +104,7 @@ std::string Monkey::Run(const std::string& line) {
     if (!problem.empty()) return "the driver refused \"" + line + "\": " + problem;
     if (g->packNumb == pack && g->lvlID == level && !wasComplete && g->CurrentLevel().levelComplete) {
         ++figures_.completions;
-        if (game_->engine().Store().GetInt("CompleteCount" + std::to_string(pack)) == 4) ++figures_.packs;
+        if (game_->engine().Store().GetInt(store_keys::CompleteCount(pack)) == 4) ++figures_.packs;
     }
     return Check();
 }

@@ -2,8 +2,13 @@
 // from here. Each format loads after a delay set in the configuration and fills at a set rate
 // (a seeded generator, so runs repeat) or fails; a shown ad is a house ad for one of the studio's
 // other games, drawn on the overlay "Ads/Overlay" over everything, with a countdown and a close
-// control. Every notification is delivered by a timed sequence, so it arrives on the main thread
-// in a later frame than the call that caused it. Tests and the headless driver steer it.
+// control, in the player's language. Every notification is posted to the game's `AdHost`, so it
+// arrives on the main thread in a later frame than the call that caused it; an ad on screen
+// covers the game through the same seam. Tests and the headless driver steer it.
+//
+// Its jobs, one file each: simulated_networks.cpp (the two networks' state, fills, delays and the
+// steering), simulated_overlay.cpp (the ad on screen and the overlay it paints),
+// simulated_log.cpp (what the game asked and the networks answered, and the dump).
 //
 // Configuration ("ads" of assets/config.json):
 //   "primary":   {"rewardedUnit", "interstitialUnit", "bannerUnit"}  the ad-unit identifiers
@@ -24,7 +29,7 @@
 class Engine;
 class Node;
 
-class SimulatedAds : public PrimaryAdNetwork, public SecondaryAdNetwork, public AdSteering {
+class SimulatedAds : public AdBackend, public PrimaryAdNetwork, public SecondaryAdNetwork, public AdSteering {
 public:
     // Reads the configuration and finds the overlay (a scene without one shows ads invisibly).
     explicit SimulatedAds(Engine& engine);
@@ -32,7 +37,10 @@ public:
     SimulatedAds(const SimulatedAds&) = delete;
     SimulatedAds& operator=(const SimulatedAds&) = delete;
 
-    AdNetworks Networks();
+    // The backend: both networks, and the steering.
+    PrimaryAdNetwork* Primary() override { return this; }
+    SecondaryAdNetwork* Secondary() override { return this; }
+    AdSteering* Steering() override { return this; }
 
     // The primary network.
     RewardBasedVideoAd& RewardBasedVideoInstance() override;
@@ -55,7 +63,15 @@ public:
     std::string OnScreenFormat() const;             // "" when nothing is shown
 
     enum class Fill { Auto, Ready, Empty, Fail };
-    struct Slot;        // the load state of one ad object or placement
+    // The load state of one ad object or placement.
+    struct Slot {
+        int format = 0;
+        std::string unit;           // the ad unit a primary object loads for
+        bool loaded = false;
+        bool loading = false;
+        bool retrying = false;      // a secondary placement waits to try again after a failure
+        unsigned generation = 0;    // bumped by every load and steer, so stale answers are dropped
+    };
 
 private:
     class Rewarded;
@@ -64,7 +80,7 @@ private:
         std::string name;           // "rewarded", "interstitial", "banner", "rewardedVideo", "video", "display"
         bool primary = true;
         bool rewarded = false;      // pays out when watched to its end
-        std::string caption;        // what the overlay calls it
+        std::string caption;        // the text key of what the overlay calls it
         double loadDelay = 1, fillRate = 1, length = 5, skipAfter = 0;
         Fill fill = Fill::Auto;
         int requests = 0, shows = 0;
@@ -88,9 +104,9 @@ private:
     Routine RetryPlacement(std::shared_ptr<Slot> slot, double delay);
     void Loaded(const std::shared_ptr<Slot>& slot, bool deferred);
     void FailedToLoad(const std::shared_ptr<Slot>& slot, const std::string& message, bool deferred);
-    void Post(std::string entry, std::function<void()> deliver);   // in the next frame
-    Routine Deliver(std::string entry, std::function<void()> deliver);
+    void Post(std::string entry, std::function<void()> deliver);   // logged and delivered in the next frame
     void Record(std::string entry);
+    void FindOverlay();
 
     void Present(int format, const std::string& placement);
     Routine Countdown(unsigned id);
@@ -115,6 +131,7 @@ private:
     std::vector<std::string> storePages_;
     std::mt19937 random_;
     OnScreenAd shown_;
+    int cover_ = 0;                 // the ad on screen's cover of the game
     unsigned showCount_ = 0;
     std::deque<std::string> log_;
 
@@ -128,6 +145,9 @@ private:
     Node* closeIcon_ = nullptr;
     Node* closeCount_ = nullptr;
     Node* install_ = nullptr;
+    Node* installText_ = nullptr;
+    Node* badge_ = nullptr;
+    Node* note_ = nullptr;
     Node* progress_ = nullptr;
     float progressFrom_ = 0, progressTo_ = 0;
 };
