@@ -140,7 +140,19 @@ std::string GridScene(int cards, const std::string& dir) {
     const int was = (*repeat)["repeat"].get<int>();
     const int columns = repeat->value("columns", 4);
     const float dy = std::abs(repeat->value("dy", -237.0f));
-    (*repeat)["repeat"] = cards;
+    // A repeat makes at most a thousand nodes (the loader's bound on a file's repeats): past
+    // that, the cards go on in blocks of a thousand, each a node of its own under the content,
+    // placed where its first row falls, so that the names within each parent stay unique.
+    constexpr int kBlock = 1000;
+    const nlohmann::json block = *repeat;
+    (*repeat)["repeat"] = std::min(cards, kBlock);
+    for (int from = kBlock, k = 1; from < cards; from += kBlock, ++k) {
+        nlohmann::json more = block;
+        more["repeat"] = std::min(cards - from, kBlock);
+        nlohmann::json holder = {{"name", "Block " + std::to_string(k)}, {"width", 720}, {"height", 0},
+                                 {"y", -dy * float(from / columns)}, {"children", nlohmann::json::array({more})}};
+        (*content)["children"].push_back(holder);
+    }
     const float height = content->value("height", 4100.0f);
     (*content)["height"] = height + dy * float((cards - was + columns - 1) / columns);
     std::ofstream(to / "scene" / "levels.json") << levels.dump(1);

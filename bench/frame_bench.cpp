@@ -141,8 +141,10 @@ void BM_BusiestFrameUpdate(benchmark::State& state) {
 BENCHMARK(BM_BusiestFrameUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond)->Iterations(30);
 
 void BusiestRender(benchmark::State& state, bench::Target* target, const DeviceScreen& screen = {}) {
-    // One renderer for every iteration, as in the game, where it lives as long as the window.
+    // One renderer for every iteration, as in the game, where it lives as long as the window,
+    // and as the window draws: a picture not yet read shows once its thread has read it.
     Renderer renderer(target->renderer(), bench::Assets(), bench::FontDir());
+    renderer.SetWaitForPictures(false);
     Worst w, present;
     for (auto _ : state) {
         state.PauseTiming();
@@ -304,7 +306,9 @@ void BM_GridTick(benchmark::State& state) {
 BENCHMARK(BM_GridTick)->ArgName("cards")->Arg(64)->Arg(640)->Unit(benchmark::kMicrosecond);
 
 // Start-up against the scene's size: Game::Start and the first frame with the level grid
-// holding 64, 640 and 6,400 cards. Linear growth keeps 6,400 under ten times 640.
+// holding 64, 640 and 4,000 cards: the scene loader refuses a scene of more than 50,000 nodes, and
+// 6,400 cards would make 64,298. Linear growth keeps the time per node flat, 4,000 cards under
+// 6.25 times 640.
 void BM_StartScaling(benchmark::State& state) {
     const int cards = static_cast<int>(state.range(0));
     const std::string assets = bench::GridScene(cards, Scratch());
@@ -331,7 +335,7 @@ void BM_StartScaling(benchmark::State& state) {
     state.counters["first_draw_ms"] = draw * 1e3 / state.iterations();
     state.counters["nodes"] = static_cast<double>(nodes);
 }
-BENCHMARK(BM_StartScaling)->ArgName("cards")->Arg(64)->Arg(640)->Arg(6400)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartScaling)->ArgName("cards")->Arg(64)->Arg(640)->Arg(4000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A session on a finished game that scrolls the whole level grid, every card showing its
 // picture, from the last row to the first and back, a 60th of a second a frame, every frame drawn as
@@ -341,7 +345,7 @@ void BM_GridScrollSession(benchmark::State& state) {
     const auto script = bench::PlayThrough(bench::Assets() + "/catalogue/levels.json", "call");
     Worst w;
     double peakSpriteMb = 0;
-    long over = 0, frames = 0;
+    long over = 0, frames = 0, leftOut = 0;
     for (auto _ : state) {
         state.PauseTiming();
         auto r = bench::StartGame();
@@ -351,6 +355,7 @@ void BM_GridScrollSession(benchmark::State& state) {
         Engine& e = r->engine();
         auto target = bench::Target::Software();
         Renderer renderer(target->renderer(), bench::Assets(), bench::FontDir());
+        renderer.SetWaitForPictures(false);   // as the window draws
         // The screen the play-through ends on, drawn once as the window has drawn it before
         // the player opens the grid (the first frame of a session is the start-up's figure).
         renderer.Draw(e.Root(), Viewport{});
@@ -383,6 +388,7 @@ void BM_GridScrollSession(benchmark::State& state) {
             w.Add(sec);
             slowest = std::max(slowest, sec);
             over += sec > 0.016;
+            leftOut += renderer.Waiting();
             ++frames;
             peakSpriteMb = std::max(peakSpriteMb, renderer.Sprites().Bytes() / 1048576.0);
         }
@@ -394,6 +400,8 @@ void BM_GridScrollSession(benchmark::State& state) {
     Report(state, w);
     state.counters["frames"] = static_cast<double>(frames);
     state.counters["frames_over_16ms"] = static_cast<double>(over);
+    // Frames that went out without a picture still being read: it showed a frame or more later.
+    state.counters["frames_left_picture_out"] = static_cast<double>(leftOut);
     state.counters["sprite_mb_peak"] = peakSpriteMb;
 }
 BENCHMARK(BM_GridScrollSession)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);

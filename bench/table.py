@@ -178,7 +178,7 @@ gs = b("BM_GridScrollSession")
 if gs:
     row("Slowest frame scrolling the finished grid, in-process (software renderer)", "< 16 ms", gs.get("worst_ms"), "{:.1f} ms", lambda v: v < 16,
         f"a 60th of a second a frame, 2,400 units a second, the grid's first frame included; mean {gs.get('mean_ms', 0):.1f} ms, "
-        f"{int(gs.get('frames_over_16ms', 0))} of {int(gs.get('frames', 0))} frames over 16 ms; sprites at most {gs.get('sprite_mb_peak', 0):.1f} MB")
+        f"{int(gs.get('frames_over_16ms', 0))} of {int(gs.get('frames', 0))} frames over 16 ms; {int(gs.get('frames_left_picture_out', 0))} went out with a picture still being read; sprites at most {gs.get('sprite_mb_peak', 0):.1f} MB")
 
 z = kv("sizes.txt")
 if z:
@@ -207,14 +207,16 @@ if grid:
 scaling = [v for n, v in bench.items() if n.startswith("BM_StartScaling")]
 if scaling:
     print("\nStart-up against the grid's size (in-process, software renderer; means of 5):\n")
-    print("| Cards | Nodes in scene | Game::Start | against the row above | First frame drawn |")
-    print("|---|---|---|---|---|")
+    print("| Cards | Nodes in scene | Game::Start | against the row above | per node | First frame drawn |")
+    print("|---|---|---|---|---|---|")
     before = None
     for v in scaling:
         cards = v["name"].split("cards:")[1].split("/")[0]
         start = v.get("game_start_ms", 0)
         against = f"{start / before:.1f}×" if before else ""
-        print(f"| {cards} | {int(v.get('nodes', 0))} | {start:.1f} ms | {against} | {v.get('first_draw_ms', 0):.1f} ms |")
+        nodes = int(v.get('nodes', 0))
+        per_node = f"{start * 1000 / nodes:.2f} µs" if nodes else ""
+        print(f"| {cards} | {nodes} | {start:.1f} ms | {against} | {per_node} | {v.get('first_draw_ms', 0):.1f} ms |")
         before = start
 
 compare = [g for g in ("khangman", "kanagram") if os.path.exists(os.path.join(out, f"compare-{g}.txt"))]

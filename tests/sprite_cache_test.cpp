@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <cstdlib>
 #include <memory>
+#include <chrono>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "render/png_file.h"
@@ -53,6 +55,7 @@ public:
         return {p, p + static_cast<std::size_t>(surface_->pitch) * surface_->h};
     }
     const SpriteCache& Cache() const { return renderer_->Sprites(); }
+    Renderer& Drawing() { return *renderer_; }
     void Save(const std::string& file) const {
         std::string error;
         SavePng(surface_, file, error);
@@ -244,6 +247,100 @@ TEST(SpriteBudget, AScrollViewsNextItemsAreReadAhead) {
     }
     SDL_DestroyRenderer(target);
     SDL_FreeSurface(surface);
+}
+
+// The window's way: a picture not yet read is read on a thread and left out of the frames until
+// it is in, so that no frame waits for a file; then it looks as it would have.
+// Draws `shown` until no picture is still being read (at most a few seconds); returns the frames drawn.
+int DrawUntilRead(Stage& stage, const std::vector<int>& shown) {
+    int frames = 0;
+    do {
+        stage.Show(shown);
+        ++frames;
+        if (stage.Drawing().Waiting()) std::this_thread::sleep_for(std::chrono::milliseconds(5));
+    } while (stage.Drawing().Waiting() && frames < 1000);
+    return frames;
+}
+
+TEST(PicturesRead, AFrameThatShowsUnreadPicturesLeavesThemOutAndTheyComeOnceRead) {
+    Stage waited(64u << 20), nothing(64u << 20), streamed(64u << 20);
+    ASSERT_TRUE(waited.Ready() && nothing.Ready() && streamed.Ready()) << SDL_GetError();
+    waited.Show({0, 1, 2, 3});
+    EXPECT_FALSE(waited.Drawing().Waiting()) << "a renderer that waits never leaves a picture out";
+    nothing.Show({});
+    ASSERT_FALSE(waited.Pixels() == nothing.Pixels());
+
+    streamed.Drawing().SetWaitForPictures(false);
+    streamed.Show({0, 1, 2, 3});
+    // Four files decoded in the time a frame takes to ask for them would be a machine far faster
+    // than this one: the first frame goes out without them.
+    EXPECT_TRUE(streamed.Drawing().Waiting());
+    EXPECT_TRUE(streamed.Pixels() == nothing.Pixels()) << "the first frame drew a picture it had to wait for";
+    const int frames = DrawUntilRead(streamed, {0, 1, 2, 3});
+    ASSERT_FALSE(streamed.Drawing().Waiting()) << "still reading after " << frames << " frames";
+    EXPECT_TRUE(streamed.Pixels() == waited.Pixels()) << "the pictures read on threads look different";
+    for (int i = 0; i < 4; ++i) EXPECT_TRUE(streamed.Cache().Holds(Stage::Key(i))) << Stage::Key(i);
+}
+
+TEST(PicturesRead, APictureLetGoAndBackIsReadAgainWithoutHoldingTheFrame) {
+    Stage stage(kPicture);
+    ASSERT_TRUE(stage.Ready()) << SDL_GetError();
+    stage.Drawing().SetWaitForPictures(false);
+    DrawUntilRead(stage, {0});
+    const std::vector<unsigned char> first = stage.Pixels();
+    DrawUntilRead(stage, {1});
+    DrawUntilRead(stage, {2});
+    ASSERT_FALSE(stage.Cache().Holds(Stage::Key(0)));
+    stage.Show({0});
+    EXPECT_TRUE(stage.Drawing().Waiting());
+    DrawUntilRead(stage, {0});
+    EXPECT_TRUE(first == stage.Pixels()) << "the picture looks different after it came back";
+}
+
+TEST(PicturesRead, APictureThatCannotBeReadStopsBeingWaitedFor) {
+    Stage stage(64u << 20);
+    ASSERT_TRUE(stage.Ready()) << SDL_GetError();
+    stage.Drawing().SetWaitForPictures(false);
+    stage.Picture(0).image->sprite.name = "pictures/no_such_picture";
+    testing::internal::CaptureStderr();
+    const int frames = DrawUntilRead(stage, {0, 1});
+    const std::string said = testing::internal::GetCapturedStderr();
+    EXPECT_FALSE(stage.Drawing().Waiting()) << "still waiting after " << frames << " frames";
+    EXPECT_NE(said.find("no_such_picture"), std::string::npos) << said;
+    // Said once, and not read again frame after frame.
+    testing::internal::CaptureStderr();
+    stage.Show({0, 1});
+    EXPECT_FALSE(stage.Drawing().Waiting());
+    EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+}
+
+TEST(PicturesRead, APictureAskedForLongAgoIsOverdueUntilTaken) {
+    SpriteCache cache;
+    const std::string key = Stage::Key(0, 0);
+    EXPECT_FALSE(cache.Overdue(key, 100, 15)) << "never asked for";
+    cache.Prefetch(key, Stage::Name(0), AssetsDir(), 0, 10, true);
+    ASSERT_TRUE(cache.Prefetching(key));
+    EXPECT_FALSE(cache.Overdue(key, 25, 15));
+    EXPECT_TRUE(cache.Overdue(key, 26, 15));
+    SDL_Surface* s = cache.TakePrefetched(key);
+    ASSERT_NE(s, nullptr);
+    EXPECT_EQ(s->w, 420);
+    SDL_FreeSurface(s);
+    EXPECT_FALSE(cache.Overdue(key, 26, 15)) << "taken";
+}
+
+// Reads ahead that no frame has taken fill their bound; a picture in view is read all the same.
+TEST(PicturesRead, APictureInViewIsReadWhenTheReadsAheadAreAtTheirBound) {
+    SpriteCache cache;
+    for (std::size_t i = 0; i < SpriteCache::kMostPrefetches; ++i)
+        cache.Prefetch("ahead" + std::to_string(i), Stage::Name(static_cast<int>(i % 4)), AssetsDir(), 0, 1);
+    cache.Prefetch("one more ahead", Stage::Name(0), AssetsDir(), 0, 1);
+    EXPECT_FALSE(cache.Prefetching("one more ahead")) << "past the bound on reads ahead";
+    cache.Prefetch("in view", Stage::Name(1), AssetsDir(), 0, 1, true);
+    ASSERT_TRUE(cache.Prefetching("in view"));
+    SDL_Surface* s = cache.TakePrefetched("in view");
+    ASSERT_NE(s, nullptr);
+    SDL_FreeSurface(s);
 }
 
 }  // namespace

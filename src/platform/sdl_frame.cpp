@@ -32,7 +32,8 @@ bool RunFrame(SdlOutput& out, FrameTime time, bool& dirty, const std::function<b
         Advance(engine, time.after);
         worked = engine.Worked();
     }
-    if (!dirty && !worked) return false;
+    // A picture still being read leaves a gap that the next drawing fills, once it is in.
+    if (!dirty && !worked && !out.renderer.Waiting()) return false;
     out.drawStart = SDL_GetPerformanceCounter();
     out.renderer.Draw(engine.Root(), out.layout.Fit(engine.Root(), out.target, unsafe()));
     SDL_RenderPresent(out.target);

@@ -5,7 +5,8 @@
 // sequences that are due, tweens and their completions, scroll views, per-frame hooks); every
 // waiting event (pointer, touch, keys, window) reaches the game; the clock moves by the time
 // that belongs after the events; and the scene is drawn and presented only if something
-// changed or moves, so that a still screen keeps its last picture.
+// changed or moves (or a picture is still being read), so that a still screen keeps its last
+// picture.
 #pragma once
 
 #include <SDL.h>

@@ -28,6 +28,7 @@
 #include "platform/desktop_platform.h"
 #include "platform/sdl_events.h"
 #include "platform/sdl_frame.h"
+#include "render/launch_screen.h"
 #include "render/renderer.h"
 #include "render/sprite_prefetch.h"
 
@@ -167,6 +168,8 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
         return 1;
     }
     if (TTF_Init() < 0) std::fprintf(stderr, "picquiz: cannot start the font library: %s\n", TTF_GetError());
+    LaunchScreen launch;
+    const std::string launchError = LoadLaunchScreen(options.assets + "/scene/launch.json", launch);
 
     SDL_DisplayMode mode;
     int height = 900;
@@ -190,11 +193,18 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
     }
     SDL_SetRenderDrawBlendMode(target, SDL_BLENDMODE_BLEND);
 
-    // While the other thread still prepares the game: the window's picture is fresh memory,
-    // whose pages come at the first write, and the first frame would pay for them.
-    SDL_SetRenderDrawColor(target, 0, 0, 0, 255);
-    SDL_RenderClear(target);
-    SDL_RenderFlush(target);
+    // While the other thread still prepares the game, the launch screen goes on the screen: the
+    // player sees the game at once, as soon as an empty window would show, and the window's
+    // picture, fresh memory whose pages come at the first write, is paid for before the first frame.
+    if (launchError.empty()) {
+        DrawLaunchScreen(target, launch);
+        SDL_RenderPresent(target);
+    } else {
+        std::fprintf(stderr, "picquiz: %s\n", launchError.c_str());
+        SDL_SetRenderDrawColor(target, 0, 0, 0, 255);
+        SDL_RenderClear(target);
+        SDL_RenderFlush(target);
+    }
     Prepared prepared = preparing.get();
     if (!composeGiven) unsetenv("XCOMPOSEFILE");
     std::unique_ptr<Game> game = std::move(prepared.game);
@@ -210,6 +220,9 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
                                                                                      : "/usr/share/fonts/truetype/dejavu";
     auto renderer = std::make_unique<Renderer>(target, options.assets, fontDir);
     renderer->Adopt(std::move(prepared.sprites));
+    // A picture coming into view (a row of the level grid, a panel sliding in) is read on a
+    // thread and shows a frame or two later, rather than holding up the frame that shows it.
+    renderer->SetWaitForPictures(false);
     bool devicesOpen = false;
     OutputLayout layout;
     SdlOutput output{engine, *renderer, layout, window, target, {}};
@@ -220,7 +233,9 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
     unsigned long frames = 0;
     Uint64 lastFrame = last;
     while (!app.QuitRequested() && !quitSignalled) {
-        const bool moving = !engine.Idle();
+        // Pictures still being read count as movement: frames keep coming, a refresh apart, until
+        // the last one is in.
+        const bool moving = !engine.Idle() || renderer->Waiting();
         bool slept = false;
         if (!moving && !dirty) {
             // Nothing moves: sleep until an event, or until the next timed step is due.

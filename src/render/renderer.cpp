@@ -99,6 +99,17 @@ const LoadedSprite* Renderer::SpriteTexture(const std::string& name, bool sliced
     if (!sprite.texture && sprite.analysed) return &sprite;   // could not be read: said once
     sprite.density = variant.density;
     const std::string file = SpriteFile(assetsRoot_, variant.file);
+    const bool decodedAhead = variant.density == 1 && decoded_.Holds(name);
+    if (!waitForPictures_ && !sliced && !decodedAhead && sprites_.Threads()) {
+        // Read on a thread, and left out until it is: one frame reading a row of pictures
+        // would miss the frame's time several times over. Left out for long (a machine too
+        // busy to read it soon), the frame waits for it, so the screen is whole a moment later.
+        sprites_.Prefetch(key, variant.file, assetsRoot_, halvings, frame_, true);
+        if (!sprites_.Ready(key) && !sprites_.Overdue(key, frame_, kLeftOutFrames)) {
+            waiting_ = true;
+            return &sprite;
+        }
+    }
     std::string error;
     SDL_Surface* s = nullptr;
     if (!sliced && (s = sprites_.TakePrefetched(key))) {
@@ -159,6 +170,7 @@ void Renderer::Draw(const Node& root, const Viewport& v) {
     SDL_RenderClear(target_);
     ++frame_;
     sprites_.SetDensity(sprites_.DensityFor(assetsRoot_, v.scale));
+    waiting_ = false;
     if (!v.column) {
         DrawNode(root, v, nullptr);
     } else if (root.active) {

@@ -36,6 +36,11 @@ public:
     std::size_t CachedTexts() const { return texts_.size(); }
     const SpriteCache& Sprites() const { return sprites_; }
     void SetSpriteBudget(std::size_t bytes) { sprites_.SetBudget(bytes); }   // for tests and benchmarks
+    // With `wait` false (the window's way), a picture not yet read is read on a thread and left
+    // out of the frames until it is ready, rather than read while the frame waits; by default
+    // (screenshots, tests) every frame waits for all its pictures.
+    void SetWaitForPictures(bool wait) { waitForPictures_ = wait; }
+    bool Waiting() const { return waiting_; }   // the last frame left out a picture still being read
 
 private:
     // A text's look: the cache keys by it, so a label shown again (a panel sliding back in)
@@ -104,5 +109,8 @@ private:
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;
     std::map<TextKey, CachedText, TextOrder> texts_;
     unsigned long frame_ = 0;
+    bool waitForPictures_ = true;
+    static constexpr unsigned long kLeftOutFrames = 15;   // a quarter of a second at 60 frames a second
+    bool waiting_ = false;
     std::set<std::string> reported_;
 };

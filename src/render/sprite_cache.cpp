@@ -244,16 +244,26 @@ SDL_Surface* Halve(SDL_Surface* picture, int times) {
     return at;
 }
 
-void SpriteCache::Prefetch(const std::string& key, const std::string& name, const std::string& assetsRoot, int halvings, unsigned long frame) {
-    if (noThreads_ || sprites_.count(key) || prefetching_.count(key) || prefetching_.size() >= kMostPrefetches) return;
+void SpriteCache::Prefetch(const std::string& key, const std::string& name, const std::string& assetsRoot, int halvings, unsigned long frame,
+                           bool inView) {
+    // An entry without a texture is a picture asked for and not yet made (or one that cannot be read).
+    const auto kept = sprites_.find(key);
+    if (kept != sprites_.end() && (kept->second.texture || kept->second.analysed)) return;
+    // The bound is on reads ahead: those of pictures in view are as many as the screen shows,
+    // and must not wait for reads ahead that no frame may take for a while.
+    if (noThreads_ || prefetching_.count(key) || (!inView && prefetching_.size() >= kMostPrefetches)) return;
     // libpng and SDL's surfaces touch no shared state: the thread needs nothing but the file.
-    auto read = [file = SpriteFile(assetsRoot, name), halvings]() -> SDL_Surface* {
+    auto read = [file = SpriteFile(assetsRoot, name), halvings, &decoders = decoders_, inView]() -> SDL_Surface* {
+        if (!inView) decoders.acquire();
         std::string error;
         SDL_Surface* s = LoadPng(file, error);
-        if (!s || halvings == 0) return s;
-        SDL_Surface* half = Halve(s, halvings);
-        if (!half) SDL_FreeSurface(s);
-        return half;
+        if (s && halvings > 0) {
+            SDL_Surface* half = Halve(s, halvings);
+            if (!half) SDL_FreeSurface(s);
+            s = half;
+        }
+        if (!inView) decoders.release();
+        return s;
     };
     try {
         prefetching_.emplace(key, Ahead{std::async(std::launch::async, std::move(read)), frame});
@@ -261,6 +271,16 @@ void SpriteCache::Prefetch(const std::string& key, const std::string& name, cons
         // No threads here (a browser without them): every picture is read when first drawn.
         noThreads_ = true;
     }
+}
+
+bool SpriteCache::Ready(const std::string& key) const {
+    const auto it = prefetching_.find(key);
+    return it != prefetching_.end() && it->second.picture.wait_for(std::chrono::seconds(0)) == std::future_status::ready;
+}
+
+bool SpriteCache::Overdue(const std::string& key, unsigned long frame, unsigned long frames) const {
+    const auto it = prefetching_.find(key);
+    return it != prefetching_.end() && frame - it->second.frame > frames;
 }
 
 SDL_Surface* SpriteCache::TakePrefetched(const std::string& key) {

@@ -16,6 +16,7 @@
 #include <cstddef>
 #include <future>
 #include <map>
+#include <semaphore>
 #include <set>
 #include <string>
 #include <vector>
@@ -97,15 +98,26 @@ public:
     // Reads the picture `name` (halved so many times) on a thread of its own, for a frame soon:
     // a scroll view's items up to two beyond its edge, so that a row coming into view does not
     // read all its pictures in one frame. Nothing happens if it is kept or on its way already.
-    void Prefetch(const std::string& key, const std::string& name, const std::string& assetsRoot, int halvings, unsigned long frame);
+    // A picture already in view (`inView`) is read at once, not after the reads ahead queued for a decoder.
+    void Prefetch(const std::string& key, const std::string& name, const std::string& assetsRoot, int halvings, unsigned long frame,
+                  bool inView = false);
     // The picture read ahead for that key (waiting for it if it is on its way), or null.
     SDL_Surface* TakePrefetched(const std::string& key);
     bool Prefetching(const std::string& key) const { return prefetching_.count(key) > 0; }   // asked for, not yet taken
+    bool Ready(const std::string& key) const;   // read ahead and waiting to be taken
+    // Asked for more than `frames` frames before `frame` and not yet taken: a frame should wait for it.
+    bool Overdue(const std::string& key, unsigned long frame, unsigned long frames) const;
+    bool Threads() const { return !noThreads_; }   // whether pictures can be read ahead at all
     static constexpr std::size_t kMostPrefetches = 16;
+    // Pictures decoded at once: each is its whole size (0.7 MB for a level's) until halved, and
+    // sixteen at once made the window's peak memory; a few keep up with a fast scroll.
+    static constexpr int kDecoders = 3;
 
-    // A screen's sprites and a few panels' more; the level pictures (0.7 MB each, 24 in view on
-    // the level grid) come and go within it.
-    static constexpr std::size_t kDefaultBudget = 24u << 20;
+    // A screen's sprites and a few panels' more: the play screen's are 1.6 MB, the level grid's
+    // in view and read ahead (nine rows of four pictures, each halved to 0.17 MB) 6.3 MB; the
+    // rest of the 64 level pictures come and go within it. At 24 MB all of them stayed, and the
+    // window's peak memory scrolling the finished grid was past 40 MB.
+    static constexpr std::size_t kDefaultBudget = 10u << 20;
 
 private:
     std::size_t budget_;
@@ -120,6 +132,7 @@ private:
         unsigned long frame;   // when asked for
     };
     std::map<std::string, Ahead> prefetching_;   // by key
+    std::counting_semaphore<kDecoders> decoders_{kDecoders};
     // A thread could not be started, or a page without threads: pictures are read when drawn.
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
     bool noThreads_ = true;

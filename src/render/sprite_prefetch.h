@@ -21,6 +21,7 @@ public:
 
     SDL_Surface* Take(const std::string& name);     // the caller owns it; null when not decoded
     std::size_t Size() const { return surfaces_.size(); }
+    bool Holds(const std::string& name) const { return surfaces_.count(name) > 0; }
     void Clear();
 
 private:
