@@ -144,6 +144,16 @@ probe_game "window-sound-long.txt" SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="$pul
     --server "$pulse" --tap-at 2 "$key_x" "$key_y" --rss-at 10 --idle-from 10 --idle-to 20
 # How soon a tap's sound starts, the stream closed at rest and then open.
 SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="$pulse_server" "$benchdir/picquiz_sound_start" "$assets/sounds" "$runs" > "$out/sound-start.txt" 2>> "$out/probe.log" || true
+# Again with a listener on the sink's monitor asking for 10 ms. Left to itself the null sink runs
+# in 2-s blocks and, once a new stream has handed it its first buffer, asks for nothing more until
+# the block ends (a device's sink is rewound instead); the listener keeps it in short blocks, as a
+# device would play. It starts 2.5 s ahead so that the block already under way has ended.
+PULSE_SERVER="$pulse_server" parec --latency-msec=10 -d null.monitor > /dev/null 2>> "$out/probe.log" &
+listener=$!
+sleep 2.5
+SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="$pulse_server" "$benchdir/picquiz_sound_start" "$assets/sounds" "$runs" > "$out/sound-start-listened.txt" 2>> "$out/probe.log" || true
+kill "$listener" 2>/dev/null || true
+wait "$listener" 2>/dev/null || true
 
 # ---- headless ----
 printf 'screenshot %s/first.png\nquit\n' "$work" > "$work/first.txt"

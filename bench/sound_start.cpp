@@ -50,9 +50,11 @@ double Median(std::vector<double> v) {
 
 struct Start {
     double call = -1, heard = -1;
+    bool unheard = false;   // nothing mixed within the wait: heard holds the whole wait
 };
 
-// One tap's sound: the time in the call, and until its first samples are mixed (-1: unheard).
+// One tap's sound: the time in the call, and until its first samples are mixed (or the wait's
+// length, at least 2 s, when they never are: a lost click counts as the slowest, not as none).
 Start Tap(MixerAudio& audio, int channel) {
     heardAt = 0;
     const auto t0 = Clock::now();
@@ -62,6 +64,10 @@ Start Tap(MixerAudio& audio, int channel) {
     Mix_SetPostMix(AfterMix, nullptr);   // a stream opened by the call starts without it
     while (heardAt.load() == 0 && Clock::now() - t0 < std::chrono::seconds(2)) std::this_thread::sleep_for(std::chrono::microseconds(200));
     if (heardAt.load() != 0) s.heard = Ms(Clock::time_point(Clock::duration(heardAt.load())) - t0);
+    else {
+        s.heard = Ms(Clock::now() - t0);
+        s.unheard = true;
+    }
     return s;
 }
 
@@ -78,6 +84,7 @@ int main(int argc, char** argv) {
     const char* driver = SDL_GetCurrentAudioDriver();
     std::printf("driver=%s\nrounds=%d\n", driver ? driver : "none", rounds);
     std::vector<double> closedCall, closedHeard, openCall, openHeard;
+    int closedLost = 0, openLost = 0;
     double clock = 0;
     for (int r = 0; r < rounds; ++r) {
         // The loop's quiet second passes, and the stream closes, as it does at rest.
@@ -95,13 +102,15 @@ int main(int argc, char** argv) {
         const Start warm = Tap(audio, 1);
         closedCall.push_back(cold.call);
         openCall.push_back(warm.call);
-        if (cold.heard >= 0) closedHeard.push_back(cold.heard);
-        if (warm.heard >= 0) openHeard.push_back(warm.heard);
+        closedHeard.push_back(cold.heard);
+        openHeard.push_back(warm.heard);
+        closedLost += cold.unheard;
+        openLost += warm.unheard;
     }
     const auto worst = [](const std::vector<double>& v) { return v.empty() ? -1.0 : *std::max_element(v.begin(), v.end()); };
-    std::printf("closed_heard=%zu\nclosed_start_ms_median=%.2f\nclosed_start_ms_worst=%.2f\nclosed_call_ms_median=%.2f\n", closedHeard.size(),
+    std::printf("closed_heard=%zu\nclosed_start_ms_median=%.2f\nclosed_start_ms_worst=%.2f\nclosed_call_ms_median=%.2f\n", closedHeard.size() - static_cast<size_t>(closedLost),
                 Median(closedHeard), worst(closedHeard), Median(closedCall));
-    std::printf("open_heard=%zu\nopen_start_ms_median=%.2f\nopen_start_ms_worst=%.2f\nopen_call_ms_median=%.2f\n", openHeard.size(),
+    std::printf("open_heard=%zu\nopen_start_ms_median=%.2f\nopen_start_ms_worst=%.2f\nopen_call_ms_median=%.2f\n", openHeard.size() - static_cast<size_t>(openLost),
                 Median(openHeard), worst(openHeard), Median(openCall));
     return 0;
 }

@@ -140,10 +140,18 @@ snd = kv("sound-start.txt")
 if snd.get("closed_start_ms_median") is not None:
     row("A tap's sound with the stream closed at rest: call to its first samples mixed", "< 16.7 ms (a frame)", snd.get("closed_start_ms_worst"),
         "{:.1f} ms", lambda v: 0 <= v < 16.7,
-        f"worst of {int(snd.get('closed_heard', 0))}, median {snd['closed_start_ms_median']:.1f} ms, of which the call itself (opening the stream) "
+        f"worst of {int(snd.get('rounds', 0))} ({int(snd.get('closed_heard', 0))} heard within 2 s), median {snd['closed_start_ms_median']:.1f} ms, of which the call itself (opening the stream) "
         f"{snd.get('closed_call_ms_median', 0):.1f} ms; picquiz_sound_start on {snd.get('driver', '?')}")
     row("The same with the stream open (a second tap within the quiet second)", "", snd.get("open_start_ms_median"), "{:.1f} ms", None,
-        f"median of {int(snd.get('open_heard', 0))}, worst {snd.get('open_start_ms_worst', 0):.1f} ms")
+        f"median of {int(snd.get('rounds', 0))} ({int(snd.get('open_heard', 0))} heard within 2 s), worst {snd.get('open_start_ms_worst', 0):.1f} ms")
+snd = kv("sound-start-listened.txt")
+if snd.get("closed_start_ms_median") is not None:
+    # The null sink kept in short blocks by a listener on its monitor, as a device plays.
+    row("A tap's sound, the sink playing in short blocks: stream closed at rest", "< 16.7 ms (a frame)", snd.get("closed_start_ms_worst"),
+        "{:.1f} ms", lambda v: 0 <= v < 16.7,
+        f"worst of {int(snd.get('rounds', 0))} ({int(snd.get('closed_heard', 0))} heard within 2 s), median {snd['closed_start_ms_median']:.1f} ms; a 10-ms listener (parec) on the null sink's monitor")
+    row("The same with the stream open (a second tap within the quiet second)", "< 16.7 ms (a frame)", snd.get("open_start_ms_worst"), "{:.1f} ms",
+        lambda v: 0 <= v < 16.7, f"worst of {int(snd.get('rounds', 0))} ({int(snd.get('open_heard', 0))} heard within 2 s), median {snd.get('open_start_ms_median', 0):.1f} ms")
 
 p = kv("playthrough.txt")
 if p:

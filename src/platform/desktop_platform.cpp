@@ -98,7 +98,15 @@ bool MixerAudio::OpenStream() {
     if (!mix_) return false;
     // The format is fixed (SDL converts to the device's if it differs), so that the clips,
     // converted once when loaded, still fit the stream after it is closed and opened again.
-    if (mix_->OpenAudioDevice(44100, MIX_DEFAULT_FORMAT, 1, 1024, nullptr, 0) < 0) {
+    // On the desktop 512 frames (11.6 ms) a buffer: a tap on an open stream waits at most one
+    // buffer for its click, which then stays within a frame; the stream is open only around a
+    // sound. A page's audio runs on the browser's main thread, so it keeps the longer buffer.
+#ifdef __EMSCRIPTEN__
+    constexpr int kBufferFrames = 1024;
+#else
+    constexpr int kBufferFrames = 512;
+#endif
+    if (mix_->OpenAudioDevice(44100, MIX_DEFAULT_FORMAT, 1, kBufferFrames, nullptr, 0) < 0) {
         if (!reported_) std::fprintf(stderr, "picquiz: no audio device (%s); playing silently\n", SDL_GetError());
         reported_ = true;
         return false;
