@@ -1,5 +1,6 @@
-// Measures the web build as a phone's browser meets it, served compressed by a static server
-// (http-server, sending the .br and .gz copies beside each file):
+// Measures the web build as a phone's browser meets it, served compressed by the page's own
+// server (web/serve.py, sending the .br and .gz copies beside each file and the headers of a
+// cross-origin isolated page):
 //   - Lighthouse with its default mobile settings on Debian's Chromium: the four scores, total
 //     blocking time, speed index and the bytes transferred;
 //   - the processor time of all the browser's processes while the started game sits at rest,
@@ -38,8 +39,10 @@ const asRoot = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
 
 async function serve(dir) {
   const port = await freePort();
-  const bin = path.join(here, 'node_modules', '.bin', 'http-server');
-  const child = spawn(bin, [dir, '-p', String(port), '-a', '127.0.0.1', '--brotli', '--gzip', '-s'], { stdio: 'ignore' });
+  // The page's own server (web/serve.py): the headers that let the game run in a worker beside
+  // the page, and the .br and .gz copies.
+  const script = path.join(here, '..', '..', 'web', 'serve.py');
+  const child = spawn('python3', [script, '--port', String(port), '--bind', '127.0.0.1', '--directory', dir], { stdio: 'ignore' });
   const address = `http://127.0.0.1:${port}/`;
   for (let i = 0; ; i++) {
     try {
@@ -47,7 +50,7 @@ async function serve(dir) {
     } catch {
       // Not listening yet.
     }
-    if (i > 150) throw new Error(`http-server did not answer at ${address}`);
+    if (i > 150) throw new Error(`web/serve.py did not answer at ${address}`);
     await new Promise((r) => setTimeout(r, 100));
   }
   return { url: address, stop: () => child.kill() };

@@ -1,5 +1,12 @@
 // Web facades. The JavaScript halves live in EM_JS blocks next to the C++ that calls them.
+//
+// The game runs in a worker: what only the page's own thread has (vibration, new tabs,
+// reloading, the file system and with it IndexedDB's copy of the save folder, the page's
+// messages) runs there (platform/web_page_thread.h). The worker has the navigator's language
+// and network state itself.
 #include "platform/web_platform.h"
+
+#include "platform/web_page_thread.h"
 
 #include <emscripten.h>
 
@@ -100,7 +107,9 @@ EM_JS(void, JsRestartWhenSynced, (), {
 
 }  // namespace
 
-void BrowserVibration::Vibrate(int milliseconds) { JsVibrate(milliseconds); }
+void BrowserVibration::Vibrate(int milliseconds) {
+    page_thread::Run([milliseconds] { JsVibrate(milliseconds); });
+}
 
 bool BrowserNetwork::Reachable() {
     if (override_ >= 0) return override_ == 1;
@@ -120,13 +129,22 @@ std::string BrowserLanguage::Code() {
     return code.empty() ? "en" : code;
 }
 
-void BrowserStoreApp::Open(const std::string& url) { JsOpen(url.c_str()); }
+void BrowserStoreApp::Open(const std::string& url) {
+    page_thread::Run([&url] { JsOpen(url.c_str()); });
+}
 
 namespace save_folder {
 
-void Mount(const std::string& path) { JsMount(path.c_str()); }
-bool Ready() { return JsReady() != 0; }
-void Sync() { JsSync(); }
-void RestartWhenSynced() { JsRestartWhenSynced(); }
+void Mount(const std::string& path) {
+    page_thread::Run([&path] { JsMount(path.c_str()); });
+}
+bool Ready() {
+    bool ready = false;
+    page_thread::Run([&ready] { ready = JsReady() != 0; });
+    return ready;
+}
+// Not waited for: a write-out runs on its own on the page, one at a time (see JsSync).
+void Sync() { page_thread::Post(JsSync); }
+void RestartWhenSynced() { page_thread::Post(JsRestartWhenSynced); }
 
 }  // namespace save_folder
