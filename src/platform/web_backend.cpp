@@ -29,6 +29,7 @@
 #include <emscripten/threading.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <memory>
@@ -140,6 +141,9 @@ Insets PageInsets() {
 
 EM_JS(void, JsInstallProbeOnPage, (), {
     var ask = function(what, arg) {
+        // Until the start has run to the end there is nothing to ask the game about (and the
+        // start's steps are not held up by the page waiting between them).
+        if (!Module['_picquiz_started']()) return what === 'paths' ? [] : what === 'state' ? { started: false } : null;
         var out = Module.ccall('picquiz_probe', 'string', ['string', 'string'], [what, arg || ""]);
         return out ? JSON.parse(out) : null;
     };
@@ -152,6 +156,8 @@ EM_JS(void, JsInstallProbeOnPage, (), {
 });
 
 void JsInstallProbe() { page_thread::Run([] { JsInstallProbeOnPage(); }); }
+
+std::atomic<bool> started{false};
 
 // Notes a start step's time since t0 and the loop call that it ran in.
 void Timed(WebPage& p, const char* step, double t0) { p.steps.push_back({step, emscripten_get_now() - t0, web_loop::Calls()}); }
@@ -247,6 +253,7 @@ int Frame(void* arg) {
     WebPage& p = *static_cast<WebPage*>(arg);
     std::lock_guard<std::mutex> hold(p.frameLock);
     const int next = FrameLocked(p);
+    started.store(p.step == StartStep::Done && p.game != nullptr);
     if (p.output) {
         p.view = p.layout.Fit(p.game->engine().Root(), p.target, PageInsets());
         SDL_GetRendererOutputSize(p.target, &p.canvasWidth, &p.canvasHeight);
@@ -387,6 +394,9 @@ nlohmann::json ProbeState(const WebPage& p) {
 // "state": started, idle, the fingers on the screen, the store, and the start's figures
 // (startMs, firstFrameMs, and startSteps: each step's name, time and loop call). Valid until the
 // next call.
+// Whether the probe has a game to ask about; read by the probe's JavaScript on the page.
+extern "C" EMSCRIPTEN_KEEPALIVE int picquiz_started() { return started.load() ? 1 : 0; }
+
 extern "C" EMSCRIPTEN_KEEPALIVE const char* picquiz_probe(const char* what, const char* arg) {
     static std::string out;
     nlohmann::json j;
@@ -395,7 +405,10 @@ extern "C" EMSCRIPTEN_KEEPALIVE const char* picquiz_probe(const char* what, cons
         // A frame may be waiting on this thread for one of its calls (the file system, the
         // page's margins): those run while the frame is waited for, or neither would end.
         hold = std::unique_lock<std::mutex>(page->frameLock, std::try_to_lock);
-        if (!hold.owns_lock()) return "null";
+        while (!hold.owns_lock()) {
+            emscripten_main_thread_process_queued_calls();
+            hold.try_lock();
+        }
     }
     const std::string w = what ? what : "";
     if (page && w == "node") j = ProbeNode(*page, arg ? arg : "");

@@ -52,8 +52,11 @@ EM_JS(void, JsRunLoop, (), {
     wake();
 });
 
+// The loop is the worker's; SDL's audio queues its few events on the page's thread, and those
+// need no frame of their own (the next frame reads them).
 EM_JS(void, JsWake, (), {
-    if (Module['picquizLoop']) Module['picquizLoop'].wake();
+    var loop = Module['picquizLoop'];
+    if (loop && typeof loop.wake === 'function') loop.wake();
 });
 
 // On the page: what the test and the developer tools read, from the shared counters.
