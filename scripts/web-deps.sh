@@ -179,7 +179,7 @@ build_sdl2() {
     # The game runs in a worker (web/CMakeLists.txt), and SDL 2.26's browser backend needs two
     # changes for it. Its Web Audio driver reads the sample rate on the calling thread, but the
     # page's AudioContext is on the page's thread, where the driver makes all its other calls.
-    sed -i 's/this->spec.freq = EM_ASM_INT_V({/this->spec.freq = MAIN_THREAD_EM_ASM_INT({/' \
+    sed -i 's/\(freq = \)EM_ASM_INT_V({/\1MAIN_THREAD_EM_ASM_INT({/' \
         "$dir/src/audio/emscripten/SDL_emscriptenaudio.c"
     # Its OpenGL ES goes through Emscripten's EGL, which runs on the page's thread only: the
     # worker's canvas gets its WebGL context from Emscripten's WebGL calls instead (web/sdl/),
