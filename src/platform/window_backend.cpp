@@ -94,6 +94,8 @@ double RefreshInterval(SDL_Window* window) {
 
 // Whether an event can change what the game shows: a mouse moving with no button held cannot.
 bool Changes(const SDL_Event& e) {
+    // The game's own wake is no change: the notification it stands for draws if it changes the scene.
+    if (e.type >= SDL_USEREVENT) return false;
     if (e.type == SDL_MOUSEMOTION) return (e.motion.state & SDL_BUTTON_LMASK) != 0;
     return e.type != SDL_KEYUP && e.type != SDL_TEXTINPUT;
 }
@@ -215,6 +217,7 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
     }
     game->Begin();
     Engine& engine = game->engine();
+    WakeOnNotification(engine);
     const std::string fontDir =
         engine.Config().contains("fontDir") && engine.Config()["fontDir"].is_string() ? engine.Config()["fontDir"].get<std::string>()
                                                                                      : "/usr/share/fonts/truetype/dejavu";
@@ -287,6 +290,7 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
     }
     if (engine.OffThreadEntries() > 0)
         std::fprintf(stderr, "picquiz: the game's code was entered %d times off its main thread\n", engine.OffThreadEntries());
+    StopWaking(engine);
     // Textures and fonts go before the renderer and the font library that made them.
     renderer.reset();
     game.reset();
