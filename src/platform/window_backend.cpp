@@ -94,8 +94,6 @@ double RefreshInterval(SDL_Window* window) {
 
 // Whether an event can change what the game shows: a mouse moving with no button held cannot.
 bool Changes(const SDL_Event& e) {
-    // The game's own wake is no change: the notification it stands for draws if it changes the scene.
-    if (e.type >= SDL_USEREVENT) return false;
     if (e.type == SDL_MOUSEMOTION) return (e.motion.state & SDL_BUTTON_LMASK) != 0;
     return e.type != SDL_KEYUP && e.type != SDL_TEXTINPUT;
 }
