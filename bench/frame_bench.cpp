@@ -65,6 +65,18 @@ struct Worst {
     }
 };
 
+// What the window does with the rest of a frame's refresh: part of it makes the labels of
+// screens not shown yet, so that their first showing finds them made.
+void UseTheWait(Renderer& renderer, const Node& root, double frameSeconds) {
+    const double left = kFrame - frameSeconds - Renderer::kPrepareMargin;
+    if (left > 0) renderer.PrepareAhead(root, std::min(Renderer::kPrepareSlice, left));
+}
+
+// What the window does at rest before it sleeps: every label made ahead, a slice at a time.
+void UseTheRest(Renderer& renderer, const Node& root) {
+    while (!renderer.PrepareAhead(root, Renderer::kPrepareSlice)) {}
+}
+
 void Report(benchmark::State& state, const Worst& w) {
     state.counters["worst_ms"] = w.max * 1e3;
     state.counters["mean_ms"] = w.n ? w.sum / w.n * 1e3 : 0;
@@ -159,6 +171,7 @@ void BusiestRender(benchmark::State& state, bench::Target* target, const DeviceS
             const auto b = Clock::now();
             target->Present();
             const auto c = Clock::now();
+            UseTheWait(renderer, r->engine().Root(), bench::Seconds(c - a));
             if (busy) {
                 w.Add(bench::Seconds(b - a));
                 present.Add(bench::Seconds(c - b));
@@ -306,9 +319,9 @@ void BM_GridTick(benchmark::State& state) {
 BENCHMARK(BM_GridTick)->ArgName("cards")->Arg(64)->Arg(640)->Unit(benchmark::kMicrosecond);
 
 // Start-up against the scene's size: Game::Start and the first frame with the level grid
-// holding 64, 640 and 4,000 cards: the scene loader refuses a scene of more than 50,000 nodes, and
-// 6,400 cards would make 64,298. Linear growth keeps the time per node flat, 4,000 cards under
-// 6.25 times 640.
+// holding 64, 640, 4,000 and 6,400 cards. The game refuses a scene of more than 50,000 nodes and
+// 6,400 cards make about 64,300, so this benchmark alone raises the bound. Linear growth keeps the
+// time per node flat, 6,400 cards under 10 times 640.
 void BM_StartScaling(benchmark::State& state) {
     const int cards = static_cast<int>(state.range(0));
     const std::string assets = bench::GridScene(cards, Scratch());
@@ -316,7 +329,7 @@ void BM_StartScaling(benchmark::State& state) {
     long nodes = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        auto r = bench::StartGame(assets);
+        auto r = bench::StartGame(assets, ":memory:", SceneLimits{.maxNodes = 100000});
         const double started = bench::Seconds(Clock::now() - t0);
         if (!r->game) {
             state.SkipWithError("the game did not start");
@@ -335,7 +348,7 @@ void BM_StartScaling(benchmark::State& state) {
     state.counters["first_draw_ms"] = draw * 1e3 / state.iterations();
     state.counters["nodes"] = static_cast<double>(nodes);
 }
-BENCHMARK(BM_StartScaling)->ArgName("cards")->Arg(64)->Arg(640)->Arg(4000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartScaling)->ArgName("cards")->Arg(64)->Arg(640)->Arg(4000)->Arg(6400)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A session on a finished game that scrolls the whole level grid, every card showing its
 // picture, from the last row to the first and back, a 60th of a second a frame, every frame drawn as
@@ -359,6 +372,7 @@ void BM_GridScrollSession(benchmark::State& state) {
         // The screen the play-through ends on, drawn once as the window has drawn it before
         // the player opens the grid (the first frame of a session is the start-up's figure).
         renderer.Draw(e.Root(), Viewport{});
+        UseTheRest(renderer, e.Root());
         e.Call("Decor_Controller", "LevelsButton", std::nullopt);
         Node* scroll = e.Find("Levels/Scroll");
         if (!scroll || !scroll->scroll) {
@@ -385,6 +399,7 @@ void BM_GridScrollSession(benchmark::State& state) {
             renderer.Draw(e.Root(), Viewport{});
             target->Finish();
             const double sec = bench::Seconds(Clock::now() - a);
+            UseTheWait(renderer, e.Root(), sec);
             w.Add(sec);
             slowest = std::max(slowest, sec);
             over += sec > 0.016;
