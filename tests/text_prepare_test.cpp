@@ -1,6 +1,5 @@
-// Labels and panels made ahead of their first showing: a hidden panel's and an off-screen panel's
-// texts and 9-slice sprites are made in slices between frames, and the frame that first shows
-// them makes none.
+// Labels made ahead of their first showing: a hidden panel's and an off-screen panel's texts are
+// made in slices between frames, and the frame that first shows them makes none.
 #include <gtest/gtest.h>
 
 #include <SDL.h>
@@ -40,11 +39,6 @@ protected:
         Label(root, "Shown", "On the screen");
         hidden = &root.AddChild(std::make_unique<Node>("Hidden"));
         hidden->active = false;
-        hidden->width = 360;
-        hidden->height = 300;
-        hidden->image = Image{};
-        hidden->image->sprite.name = "ui/panel";
-        hidden->image->slice = 32;
         for (const char* v : {"Settings", "Sound", "Vibration"}) Label(*hidden, v, v);
         beside = &root.AddChild(std::make_unique<Node>("Beside"));
         beside->position = {2000, 0};   // waiting off the screen's side, as the level grid does
@@ -72,21 +66,18 @@ TEST_F(TextPrepare, ThePanelsNotShownGetTheirLabelsInSlicesAndTheirFirstShowingM
 
     renderer->Draw(root, view);
     ASSERT_EQ(renderer->CachedTexts(), 1u) << "only the label on the screen is drawn";
-    ASSERT_EQ(renderer->Sprites().Count(), 0u);
 
     // A slice with no time left still makes one, so the loop that calls it always gets there.
     EXPECT_FALSE(renderer->PrepareAhead(root, 0));
-    EXPECT_EQ(renderer->CachedTexts() + renderer->Sprites().Count(), 2u);
+    EXPECT_EQ(renderer->CachedTexts(), 2u);
     EXPECT_TRUE(renderer->PrepareAhead(root, 1.0));
     EXPECT_EQ(renderer->CachedTexts(), 6u);
-    EXPECT_EQ(renderer->Sprites().Count(), 1u) << "the hidden panel's own sprite";
     EXPECT_TRUE(renderer->PrepareAhead(root, 0)) << "nothing drawn since, nothing left";
 
     hidden->active = true;
     beside->position = {200, 100};
     renderer->Draw(root, view);
     EXPECT_EQ(renderer->CachedTexts(), 6u) << "the first showing made labels of its own";
-    EXPECT_EQ(renderer->Sprites().Count(), 1u) << "the first showing read its panel's sprite again";
 }
 
 TEST_F(TextPrepare, ALabelThatChangedIsMadeAgainAfterTheNextFrame) {

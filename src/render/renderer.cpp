@@ -460,8 +460,8 @@ bool Renderer::PrepareAhead(const Node& root, double seconds) {
     if (ready_ && readyAt_ == frame_) return true;
     const Uint64 start = SDL_GetPerformanceCounter();
     const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    // Texts within half the cache's share of pixels, so that what is made ahead never pushes out
-    // what the screen shows (nor itself, made again and again).
+    // Within half the cache's share of pixels, so that what is made ahead never pushes out what
+    // the screen shows (nor itself, made again and again).
     long pixels = 0;
     for (const auto& [key, cached] : texts_) pixels += static_cast<long>(cached.w) * cached.h;
     bool madeOne = false;
@@ -469,25 +469,11 @@ bool Renderer::PrepareAhead(const Node& root, double seconds) {
     while (!stack.empty()) {
         const Node& n = *stack.back();
         stack.pop_back();
-        if (n.image && n.image->slice > 0 && !n.image->sprite.empty() && n.image->color.a > 0) {
-            // A panel's or a button's 9-slice sprite: read and analysed in the frame that first
-            // draws it otherwise (pictures are read on threads already).
-            const float need = std::max(n.WorldScale(), n.LayoutScale()) * lastView_.scale;
-            if (need > 0 && n.width > 0 && n.height > 0) {
-                int halvings = 0;
-                Variant(n.image->sprite.name, true, n.width * need, n.height * need, need, halvings);
-                const LoadedSprite* kept = sprites_.Find(spriteKey_);
-                if (!kept || !kept->analysed) {
-                    if (madeOne && (SDL_GetPerformanceCounter() - start) / freq >= seconds) return false;
-                    SpriteTexture(n.image->sprite.name, true, n.width * need, n.height * need, need);
-                    madeOne = true;
-                }
-            }
-        }
         int px = 0, wrapPx = 0;
         if (n.text && LookOf(n, lastView_, px, wrapPx)) {
             const Text& t = *n.text;
-            if (pixels <= kTextPixels / 2 && texts_.find(TextLook{t.value, px, t.bold, wrapPx, static_cast<int>(t.align)}) == texts_.end()) {
+            if (texts_.find(TextLook{t.value, px, t.bold, wrapPx, static_cast<int>(t.align)}) == texts_.end()) {
+                if (pixels > kTextPixels / 2) break;
                 if (madeOne && (SDL_GetPerformanceCounter() - start) / freq >= seconds) return false;
                 CachedText& made = MakeText(t, px, wrapPx);
                 made.lastFrame = frame_;

@@ -41,9 +41,9 @@ public:
     // (screenshots, tests) every frame waits for all its pictures.
     void SetWaitForPictures(bool wait) { waitForPictures_ = wait; }
     bool Waiting() const { return waiting_; }   // the last frame left out a picture still being read
-    // Makes the labels and 9-slice sprites of what is not on the screen yet (a hidden panel, the
-    // level grid waiting beside the play screen), laid out as the last frame was, in the time a
-    // frame leaves before the next or at rest, so that a panel's first showing finds them made. Makes at least
+    // Makes the labels of what is not on the screen yet (a hidden panel, the level grid waiting
+    // beside the play screen), laid out as the last frame was, in the time a frame leaves before
+    // the next or at rest, so that a panel's first showing finds its texts made. Makes at least
     // one and stops once `seconds` are spent; true when none is left to make (at once, with no
     // look at the scene, when nothing was drawn since the last call found none).
     bool PrepareAhead(const Node& root, double seconds);
