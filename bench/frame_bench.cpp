@@ -65,18 +65,6 @@ struct Worst {
     }
 };
 
-// What the window does with the rest of a frame's refresh: part of it makes the labels of
-// screens not shown yet, so that their first showing finds them made.
-void UseTheWait(Renderer& renderer, const Node& root, double frameSeconds) {
-    const double left = kFrame - frameSeconds - Renderer::kPrepareMargin;
-    if (left > 0) renderer.PrepareAhead(root, std::min(Renderer::kPrepareSlice, left));
-}
-
-// What the window does at rest before it sleeps: every label made ahead, a slice at a time.
-void UseTheRest(Renderer& renderer, const Node& root) {
-    while (!renderer.PrepareAhead(root, Renderer::kPrepareSlice)) {}
-}
-
 void Report(benchmark::State& state, const Worst& w) {
     state.counters["worst_ms"] = w.max * 1e3;
     state.counters["mean_ms"] = w.n ? w.sum / w.n * 1e3 : 0;
@@ -171,7 +159,6 @@ void BusiestRender(benchmark::State& state, bench::Target* target, const DeviceS
             const auto b = Clock::now();
             target->Present();
             const auto c = Clock::now();
-            UseTheWait(renderer, r->engine().Root(), bench::Seconds(c - a));
             if (busy) {
                 w.Add(bench::Seconds(b - a));
                 present.Add(bench::Seconds(c - b));
@@ -372,7 +359,6 @@ void BM_GridScrollSession(benchmark::State& state) {
         // The screen the play-through ends on, drawn once as the window has drawn it before
         // the player opens the grid (the first frame of a session is the start-up's figure).
         renderer.Draw(e.Root(), Viewport{});
-        UseTheRest(renderer, e.Root());
         e.Call("Decor_Controller", "LevelsButton", std::nullopt);
         Node* scroll = e.Find("Levels/Scroll");
         if (!scroll || !scroll->scroll) {
@@ -399,7 +385,6 @@ void BM_GridScrollSession(benchmark::State& state) {
             renderer.Draw(e.Root(), Viewport{});
             target->Finish();
             const double sec = bench::Seconds(Clock::now() - a);
-            UseTheWait(renderer, e.Root(), sec);
             w.Add(sec);
             slowest = std::max(slowest, sec);
             over += sec > 0.016;

@@ -238,10 +238,7 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
         // the last one is in.
         const bool moving = !engine.Idle() || renderer->Waiting();
         bool slept = false;
-        if (!moving && !dirty && !renderer->PrepareAhead(engine.Root(), Renderer::kPrepareSlice)) {
-            // Nothing moves, and labels of screens not shown yet are still being made: a slice at
-            // a time, with a look at the events between, until none is left; then the loop sleeps.
-        } else if (!moving && !dirty) {
+        if (!moving && !dirty) {
             // Nothing moves: sleep until an event, or until the next timed step is due.
             const double wake = engine.NextWake();
             // The wait wakes at least once a second: a quit signal sets only a flag, which the
@@ -254,13 +251,8 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
             // Something moves: the next frame starts a screen refresh after the last one did, not
             // as soon as the processor can draw it (where presenting does not wait for the screen).
             // The display is asked each time: the window may have moved to another one.
-            // Part of the wait goes to the labels of screens not shown yet, with a margin kept.
-            const double refresh = RefreshInterval(window);
-            double since = (SDL_GetPerformanceCounter() - lastFrame) / freq;
-            if (refresh - since > Renderer::kPrepareMargin)
-                renderer->PrepareAhead(engine.Root(), std::min(Renderer::kPrepareSlice, refresh - since - Renderer::kPrepareMargin));
-            since = (SDL_GetPerformanceCounter() - lastFrame) / freq;
-            const int ms = static_cast<int>((refresh - since) * 1000.0);
+            const double since = (SDL_GetPerformanceCounter() - lastFrame) / freq;
+            const int ms = static_cast<int>((RefreshInterval(window) - since) * 1000.0);
             if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
         }
         const Uint64 passStart = SDL_GetPerformanceCounter();

@@ -169,8 +169,6 @@ void Renderer::Draw(const Node& root, const Viewport& v) {
     SDL_SetRenderDrawColor(target_, 0, 0, 0, 255);
     SDL_RenderClear(target_);
     ++frame_;
-    lastView_ = v;
-    drawn_ = true;
     sprites_.SetDensity(sprites_.DensityFor(assetsRoot_, v.scale));
     waiting_ = false;
     if (!v.column) {
@@ -420,78 +418,14 @@ void Renderer::DrawImage(const Node& n, const Viewport& v) {
         SDL_RenderCopyExF(target_, tex, nullptr, &dst, angle, nullptr, SDL_FLIP_NONE);
 }
 
-bool Renderer::LookOf(const Node& n, const Viewport& v, int& px, int& wrapPx) {
+void Renderer::DrawText(const Node& n, const Viewport& v) {
     const Text& t = *n.text;
-    if (t.value.empty() || t.color.a <= 0) return false;
+    if (t.value.empty() || t.color.a <= 0) return;
     // Rasterised at the size it shows at rest: the output's scale and a fitted panel's, but not a
     // popup's opening tween, which would make a new picture of every label each frame.
     const float rest = v.scale * n.LayoutScale();
-    px = std::max(1, static_cast<int>(std::lround(t.fontSize * rest)));
-    wrapPx = t.wrap ? std::max(1, static_cast<int>(n.width * rest)) : 0;
-    return true;
-}
-
-Renderer::CachedText& Renderer::MakeText(const Text& t, int px, int wrapPx) {
-    const TextLook look{t.value, px, t.bold, wrapPx, static_cast<int>(t.align)};
-    auto found = texts_.find(look);
-    if (found != texts_.end()) return found->second;
-    // An entry even for a text that cannot be made (no font): one attempt, not one a frame.
-    CachedText& cached = texts_.emplace(TextKey{t.value, px, t.bold, wrapPx, static_cast<int>(t.align)}, CachedText{}).first->second;
-    TTF_Font* font = Font(px, t.bold);
-    if (!font) return cached;
-    TTF_SetFontWrappedAlign(font, t.align == HAlign::Left ? TTF_WRAPPED_ALIGN_LEFT
-                                  : t.align == HAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
-                                                             : TTF_WRAPPED_ALIGN_CENTER);
-    const SDL_Color white{255, 255, 255, 255};
-    SDL_Surface* s = wrapPx ? TTF_RenderUTF8_Blended_Wrapped(font, t.value.c_str(), white, wrapPx)
-                            : TTF_RenderUTF8_Blended(font, t.value.c_str(), white);
-    if (!s) return cached;
-    cached.texture = SDL_CreateTextureFromSurface(target_, s);
-    cached.w = s->w;
-    cached.h = s->h;
-    SDL_FreeSurface(s);
-    SDL_SetTextureBlendMode(cached.texture, SDL_BLENDMODE_BLEND);
-    SDL_SetTextureScaleMode(cached.texture, SDL_ScaleModeLinear);
-    return cached;
-}
-
-bool Renderer::PrepareAhead(const Node& root, double seconds) {
-    if (!drawn_) return true;
-    if (ready_ && readyAt_ == frame_) return true;
-    const Uint64 start = SDL_GetPerformanceCounter();
-    const double freq = static_cast<double>(SDL_GetPerformanceFrequency());
-    // Within half the cache's share of pixels, so that what is made ahead never pushes out what
-    // the screen shows (nor itself, made again and again).
-    long pixels = 0;
-    for (const auto& [key, cached] : texts_) pixels += static_cast<long>(cached.w) * cached.h;
-    bool madeOne = false;
-    std::vector<const Node*> stack{&root};
-    while (!stack.empty()) {
-        const Node& n = *stack.back();
-        stack.pop_back();
-        int px = 0, wrapPx = 0;
-        if (n.text && LookOf(n, lastView_, px, wrapPx)) {
-            const Text& t = *n.text;
-            if (texts_.find(TextLook{t.value, px, t.bold, wrapPx, static_cast<int>(t.align)}) == texts_.end()) {
-                if (pixels > kTextPixels / 2) break;
-                if (madeOne && (SDL_GetPerformanceCounter() - start) / freq >= seconds) return false;
-                CachedText& made = MakeText(t, px, wrapPx);
-                made.lastFrame = frame_;
-                pixels += static_cast<long>(made.w) * made.h;
-                madeOne = true;
-            }
-        }
-        for (const auto& c : n.Children()) stack.push_back(c.get());
-    }
-    ready_ = true;
-    readyAt_ = frame_;
-    return true;
-}
-
-void Renderer::DrawText(const Node& n, const Viewport& v) {
-    const Text& t = *n.text;
-    int px = 0, wrapPx = 0;
-    if (!LookOf(n, v, px, wrapPx)) return;
+    const int px = std::max(1, static_cast<int>(std::lround(t.fontSize * rest)));
+    const int wrapPx = t.wrap ? std::max(1, static_cast<int>(n.width * rest)) : 0;
     {
         // The box and as much again (a text may spill out of its box, a line that does not wrap
         // by up to half its length in font pixels on each side).
@@ -499,8 +433,28 @@ void Renderer::DrawText(const Node& n, const Viewport& v) {
         const float spill = t.wrap ? 0 : static_cast<float>(px) * static_cast<float>(t.value.size()) / 2;
         if (OffOutput(ToOutput(v, n.WorldPosition()), n.width * s * v.scale + spill, n.height * s * v.scale + px, v)) return;
     }
-    CachedText& cached = MakeText(t, px, wrapPx);
+    const TextLook look{t.value, px, t.bold, wrapPx, static_cast<int>(t.align)};
+    auto found = texts_.find(look);
+    if (found == texts_.end()) found = texts_.emplace(TextKey{t.value, px, t.bold, wrapPx, static_cast<int>(t.align)}, CachedText{}).first;
+    CachedText& cached = found->second;
     cached.lastFrame = frame_;
+    if (!cached.texture) {
+        TTF_Font* font = Font(px, t.bold);
+        if (!font) return;
+        TTF_SetFontWrappedAlign(font, t.align == HAlign::Left ? TTF_WRAPPED_ALIGN_LEFT
+                                      : t.align == HAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                                 : TTF_WRAPPED_ALIGN_CENTER);
+        const SDL_Color white{255, 255, 255, 255};
+        SDL_Surface* s = wrapPx ? TTF_RenderUTF8_Blended_Wrapped(font, t.value.c_str(), white, wrapPx)
+                                : TTF_RenderUTF8_Blended(font, t.value.c_str(), white);
+        if (!s) return;
+        cached.texture = SDL_CreateTextureFromSurface(target_, s);
+        cached.w = s->w;
+        cached.h = s->h;
+        SDL_FreeSurface(s);
+        SDL_SetTextureBlendMode(cached.texture, SDL_BLENDMODE_BLEND);
+        SDL_SetTextureScaleMode(cached.texture, SDL_ScaleModeLinear);
+    }
     SDL_Texture* tex = cached.texture;
     if (!tex) return;
     SDL_SetTextureColorMod(tex, Byte(t.color.r), Byte(t.color.g), Byte(t.color.b));

@@ -41,16 +41,6 @@ public:
     // (screenshots, tests) every frame waits for all its pictures.
     void SetWaitForPictures(bool wait) { waitForPictures_ = wait; }
     bool Waiting() const { return waiting_; }   // the last frame left out a picture still being read
-    // Makes the labels of what is not on the screen yet (a hidden panel, the level grid waiting
-    // beside the play screen), laid out as the last frame was, in the time a frame leaves before
-    // the next or at rest, so that a panel's first showing finds its texts made. Makes at least
-    // one and stops once `seconds` are spent; true when none is left to make (at once, with no
-    // look at the scene, when nothing was drawn since the last call found none).
-    bool PrepareAhead(const Node& root, double seconds);
-    // How a loop spends on it: slices of at most kPrepareSlice, never in the last kPrepareMargin
-    // of a frame's wait, which the next frame may need.
-    static constexpr double kPrepareSlice = 0.004;
-    static constexpr double kPrepareMargin = 0.004;
 
 private:
     // A text's look: the cache keys by it, so a label shown again (a panel sliding back in)
@@ -92,10 +82,6 @@ private:
     void Prefetch(const Node& n, const Viewport& v);   // the node's pictures read ahead, on threads
     void DrawImage(const Node& n, const Viewport& v);
     void DrawText(const Node& n, const Viewport& v);
-    // The text's look at rest in the output `v`; false for a text that draws nothing.
-    static bool LookOf(const Node& n, const Viewport& v, int& px, int& wrapPx);
-    // The cached entry for the look, made (its texture rasterised) if it is not there yet.
-    CachedText& MakeText(const Text& t, int px, int wrapPx);
     // The sprite's texture for drawing at needW × needH output pixels, read from the variant of
     // the density that size needs (a 9-slice one: of at least `needDensity`) and halved where that
     // is at most half the picture; a 9-slice one also analysed for its bands.
@@ -126,9 +112,5 @@ private:
     bool waitForPictures_ = true;
     static constexpr unsigned long kLeftOutFrames = 15;   // a quarter of a second at 60 frames a second
     bool waiting_ = false;
-    Viewport lastView_{};
-    bool drawn_ = false;                   // lastView_ is a real frame's
-    unsigned long readyAt_ = 0;            // the frame after which nothing was left to prepare
-    bool ready_ = false;
     std::set<std::string> reported_;
 };
