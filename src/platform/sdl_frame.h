@@ -39,7 +39,7 @@ struct FrameTime {
 void Advance(Engine& engine, double dt);
 
 // Makes a notification that an ad network posts from its own thread wake a loop asleep in
-// SDL_WaitEventTimeout at once, by an event of the game's own that changes nothing; until
+// SDL_WaitEventTimeout at once, by an event of the game's own (its frame delivers it); until
 // StopWaking, which the loop calls before SDL goes.
 void WakeOnNotification(Engine& engine);
 void StopWaking(Engine& engine);
