@@ -19,7 +19,7 @@ std::string FontDir() { return "/usr/share/fonts/truetype/dejavu"; }
 
 double Seconds(std::chrono::steady_clock::duration d) { return std::chrono::duration<double>(d).count(); }
 
-std::unique_ptr<Running> StartGame(const std::string& assets, const std::string& store) {
+std::unique_ptr<Running> StartGame(const std::string& assets, const std::string& store, const SceneLimits& limits) {
     if (!TTF_WasInit()) TTF_Init();
     auto r = std::make_unique<Running>();
     SceneTypes types;
@@ -27,6 +27,7 @@ std::unique_ptr<Running> StartGame(const std::string& assets, const std::string&
     GameOptions options;
     options.assets = assets.empty() ? Assets() : assets;
     options.store = store;
+    options.sceneLimits = limits;
     std::string error;
     r->game = Game::Start(options, types, r->platform.Facades(), error);
     if (!r->game) throw std::runtime_error("the game did not start: " + error);

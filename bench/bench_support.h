@@ -28,7 +28,8 @@ struct Running {
     Engine& engine() { return game->engine(); }
 };
 // `assets` empty: the built assets folder.
-std::unique_ptr<Running> StartGame(const std::string& assets = "", const std::string& store = ":memory:");
+std::unique_ptr<Running> StartGame(const std::string& assets = "", const std::string& store = ":memory:",
+                                   const SceneLimits& limits = {});
 
 // Where frames go: an off-screen surface with SDL's software renderer (as the headless driver
 // draws), or a window with the accelerated renderer (OpenGL; Mesa's llvmpipe under Xvfb).

@@ -306,9 +306,9 @@ void BM_GridTick(benchmark::State& state) {
 BENCHMARK(BM_GridTick)->ArgName("cards")->Arg(64)->Arg(640)->Unit(benchmark::kMicrosecond);
 
 // Start-up against the scene's size: Game::Start and the first frame with the level grid
-// holding 64, 640 and 4,000 cards: the scene loader refuses a scene of more than 50,000 nodes, and
-// 6,400 cards would make 64,298. Linear growth keeps the time per node flat, 4,000 cards under
-// 6.25 times 640.
+// holding 64, 640, 4,000 and 6,400 cards. The game refuses a scene of more than 50,000 nodes and
+// 6,400 cards make about 64,300, so this benchmark alone raises the bound. Linear growth keeps the
+// time per node flat, 6,400 cards under 10 times 640.
 void BM_StartScaling(benchmark::State& state) {
     const int cards = static_cast<int>(state.range(0));
     const std::string assets = bench::GridScene(cards, Scratch());
@@ -316,7 +316,7 @@ void BM_StartScaling(benchmark::State& state) {
     long nodes = 0;
     for (auto _ : state) {
         const auto t0 = Clock::now();
-        auto r = bench::StartGame(assets);
+        auto r = bench::StartGame(assets, ":memory:", SceneLimits{.maxNodes = 100000});
         const double started = bench::Seconds(Clock::now() - t0);
         if (!r->game) {
             state.SkipWithError("the game did not start");
@@ -335,7 +335,7 @@ void BM_StartScaling(benchmark::State& state) {
     state.counters["first_draw_ms"] = draw * 1e3 / state.iterations();
     state.counters["nodes"] = static_cast<double>(nodes);
 }
-BENCHMARK(BM_StartScaling)->ArgName("cards")->Arg(64)->Arg(640)->Arg(4000)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
+BENCHMARK(BM_StartScaling)->ArgName("cards")->Arg(64)->Arg(640)->Arg(4000)->Arg(6400)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(5);
 
 // A session on a finished game that scrolls the whole level grid, every card showing its
 // picture, from the last row to the first and back, a 60th of a second a frame, every frame drawn as

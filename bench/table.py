@@ -188,6 +188,16 @@ if gs:
         f"a 60th of a second a frame, 2,400 units a second, the grid's first frame included; mean {gs.get('mean_ms', 0):.1f} ms, "
         f"{int(gs.get('frames_over_16ms', 0))} of {int(gs.get('frames', 0))} frames over 16 ms; {int(gs.get('frames_left_picture_out', 0))} went out with a picture still being read; sprites at most {gs.get('sprite_mb_peak', 0):.1f} MB")
 
+scales = {v["name"].split("cards:")[1].split("/")[0]: v for n, v in bench.items() if n.startswith("BM_StartScaling")}
+if "640" in scales and "6400" in scales:
+    small, large = scales["640"], scales["6400"]
+    whole = lambda v: v.get("game_start_ms", 0) + v.get("first_draw_ms", 0)
+    row("Start against the scene's size: Game::Start with 6,400 grid cards against 640", "< 10×",
+        large.get("game_start_ms", 0) / max(small.get("game_start_ms", 1e-9), 1e-9), "{:.1f}×", lambda v: v < 10,
+        f"{large.get('game_start_ms', 0):.1f} / {small.get('game_start_ms', 0):.1f} ms, means of 5 (BM_StartScaling); "
+        f"{int(large.get('nodes', 0))} against {int(small.get('nodes', 0))} nodes ({large.get('nodes', 0) / max(small.get('nodes', 1), 1):.1f}×); "
+        f"with the first frame drawn {whole(large) / max(whole(small), 1e-9):.1f}×")
+
 z = kv("sizes.txt")
 if z:
     row("Binary", "< 5 MB", z.get("binary_bytes", 0) / 1e6, "{:.2f} MB", lambda v: v < 5, f"stripped {z.get('binary_stripped_bytes', 0) / 1e6:.2f} MB")

@@ -37,7 +37,7 @@ std::unique_ptr<Game> Game::Load(const GameOptions& options, const SceneTypes& t
     game->store_ = std::make_unique<SettingsStore>(options.store);
     game->lock_->Again();   // on the file as the store left it: made new, or set aside and begun afresh
     game->engine_ = std::make_unique<Engine>(*game->store_, platform, TextAssets(options.assets), std::move(config));
-    error = LoadScene(*game->engine_, types, game->options_.scene, options.assets);
+    error = LoadScene(*game->engine_, types, game->options_.scene, options.assets, options.sceneLimits);
     if (!error.empty()) return nullptr;
     error = game->ChooseAdNetworks(types.adNetworks);
     if (!error.empty()) return nullptr;

@@ -17,6 +17,7 @@ struct GameOptions {
     std::string store;          // the store file
     std::string config;         // the configuration file; empty: assets/config.release.json
                                 // (a "base" key names a file, next to it, whose keys it changes)
+    SceneLimits sceneLimits;    // how large a scene may be before loading stops with a message
 };
 
 class Game {

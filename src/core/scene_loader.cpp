@@ -27,12 +27,11 @@ namespace fs = std::filesystem;
 
 namespace {
 
-// Bounds on what a scene can ask the loader to build: deeper than any real screen and larger
-// than the game's own scene many times over, yet small enough that a damaged file stops with a
-// message instead of exhausting the stack or the memory.
+// Bounds on what a scene can ask the loader to build: deeper than any real screen, yet small
+// enough that a damaged file stops with a message instead of exhausting the stack or the memory
+// (the bound on the number of nodes is the caller's, in SceneLimits).
 constexpr int kMaxDepth = 64;
 constexpr int kMaxRepeat = 1000;
-constexpr int kMaxNodes = 50000;
 
 // The file a path names, links resolved, for finding an include cycle; a path that cannot be
 // resolved is compared as written.
@@ -48,7 +47,8 @@ struct SceneError {
 
 class Loader : public SceneLookup {
 public:
-    Loader(Engine& e, const SceneTypes& t, std::string root) : engine_(e), types_(t), assetsRoot_(std::move(root)) {}
+    Loader(Engine& e, const SceneTypes& t, std::string root, const SceneLimits& limits)
+        : engine_(e), types_(t), assetsRoot_(std::move(root)), limits_(limits) {}
 
     void LoadMain(const std::string& file) {
         const json doc = ReadFile(file);
@@ -347,7 +347,7 @@ private:
 
     // [SECTION] Building a node
     void Build(Node& parent, const json& raw, const std::string& file) {
-        if (++nodes_ > kMaxNodes) throw SceneError{file, parent.Path(), "more than " + std::to_string(kMaxNodes) + " nodes"};
+        if (++nodes_ > limits_.maxNodes) throw SceneError{file, parent.Path(), "more than " + std::to_string(limits_.maxNodes) + " nodes"};
         if (static_cast<int>(depth_.size()) >= kMaxDepth)
             throw SceneError{file, parent.Path(), "nodes nested more than " + std::to_string(kMaxDepth) + " deep"};
         const Expanded expanded = Expand(raw, file, parent.Path());
@@ -522,15 +522,17 @@ private:
     std::unordered_map<const Node*, std::unordered_set<std::string>> siblingNames_;
     std::vector<std::string> including_;                          // the includes being built, outermost first
     std::vector<std::pair<const json*, std::string>> depth_;      // per level being built: template children, or null
+    const SceneLimits limits_;
     int nodes_ = 0;
 };
 
 }  // namespace
 
 // [SECTION] The entry point
-std::string LoadScene(Engine& engine, const SceneTypes& types, const std::string& file, const std::string& assetsRoot) {
+std::string LoadScene(Engine& engine, const SceneTypes& types, const std::string& file, const std::string& assetsRoot,
+                      const SceneLimits& limits) {
     try {
-        Loader(engine, types, assetsRoot).LoadMain(file);
+        Loader(engine, types, assetsRoot, limits).LoadMain(file);
         return {};
     } catch (const SceneError& e) {
         return e.file + (e.path.empty() ? "" : ": " + e.path) + ": " + e.problem;

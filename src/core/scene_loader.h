@@ -37,6 +37,14 @@ struct SceneTypes {
     AdBackendTypes adNetworks;      // the ad-network backends the configuration may name
 };
 
+// How large a scene the loader builds before it stops with a message: larger than the game's own
+// scene many times over, yet small enough that a damaged file cannot exhaust the memory. Only a
+// benchmark that measures far larger scenes on purpose raises it.
+struct SceneLimits {
+    int maxNodes = 50000;
+};
+
 // Loads the scene at `file` (its includes relative to `assetsRoot`) into the engine's root.
 // Returns an empty string on success, or the message that names the problem.
-std::string LoadScene(Engine& engine, const SceneTypes& types, const std::string& file, const std::string& assetsRoot);
+std::string LoadScene(Engine& engine, const SceneTypes& types, const std::string& file, const std::string& assetsRoot,
+                      const SceneLimits& limits = {});

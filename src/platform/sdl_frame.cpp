@@ -13,6 +13,18 @@ void Advance(Engine& engine, double dt) {
     engine.Tick(dt);
 }
 
+void WakeOnNotification(Engine& engine) {
+    const Uint32 wake = SDL_RegisterEvents(1);
+    if (wake == static_cast<Uint32>(-1)) return;   // none left: the wait's own timeout still comes
+    engine.AdSeam().SetWake([wake] {
+        SDL_Event e{};
+        e.type = wake;
+        SDL_PushEvent(&e);   // thread-safe; a full queue wakes the loop anyway
+    });
+}
+
+void StopWaking(Engine& engine) { engine.AdSeam().SetWake(nullptr); }
+
 bool RunFrame(SdlOutput& out, FrameTime time, bool& dirty, const std::function<bool(const SDL_Event&)>& onEvent) {
     Engine& engine = out.engine;
     auto unsafe = [&out] { return out.unsafe ? out.unsafe() : Insets{}; };

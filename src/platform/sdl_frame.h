@@ -38,6 +38,12 @@ struct FrameTime {
 // of its own, so that a movement it starts is advanced only by the time since it was due.
 void Advance(Engine& engine, double dt);
 
+// Makes a notification that an ad network posts from its own thread wake a loop asleep in
+// SDL_WaitEventTimeout at once, by an event of the game's own (its frame delivers it); until
+// StopWaking, which the loop calls before SDL goes.
+void WakeOnNotification(Engine& engine);
+void StopWaking(Engine& engine);
+
 // Runs one frame. `onEvent` sees each event before the game does and says whether it can change
 // the picture; `dirty` asks for a drawing (set by such an event, cleared once drawn). True when
 // the frame presented a picture.

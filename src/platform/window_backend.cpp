@@ -215,6 +215,7 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
     }
     game->Begin();
     Engine& engine = game->engine();
+    WakeOnNotification(engine);
     const std::string fontDir =
         engine.Config().contains("fontDir") && engine.Config()["fontDir"].is_string() ? engine.Config()["fontDir"].get<std::string>()
                                                                                      : "/usr/share/fonts/truetype/dejavu";
@@ -287,6 +288,7 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
     }
     if (engine.OffThreadEntries() > 0)
         std::fprintf(stderr, "picquiz: the game's code was entered %d times off its main thread\n", engine.OffThreadEntries());
+    StopWaking(engine);
     // Textures and fonts go before the renderer and the font library that made them.
     renderer.reset();
     game.reset();

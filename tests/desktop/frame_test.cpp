@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <memory>
 #include <string>
+#include <thread>
 
 #include "core/controller.h"
 #include "core/engine.h"
@@ -137,4 +138,26 @@ TEST_F(SdlFrame, ATimedStepDueInsideAFrameStartsItsMovementFromItsOwnMoment) {
         EXPECT_NEAR(controller->target->position.x - x0, 100.0f, 1e-3);
         ASSERT_TRUE(engine->Idle());
     }
+}
+
+TEST_F(SdlFrame, ANotificationFromANetworksThreadWakesTheSleepingLoopAndReachesTheGame) {
+    // Without the wake the loop would sleep out its whole wait (a second in the window; ten here)
+    // before the frame that delivers what the network said.
+    WakeOnNotification(*engine);
+    SDL_PumpEvents();
+    SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);   // the window's own events from its opening
+    ASSERT_EQ(SDL_WaitEventTimeout(nullptr, 0), 0);
+    bool delivered = false;
+    std::thread network([&] { engine->AdSeam().Post([&] { delivered = true; }); });
+    network.join();
+    ASSERT_EQ(SDL_WaitEventTimeout(nullptr, 10000), 1) << "the post woke nothing";
+    bool dirty = false;
+    EXPECT_TRUE(RunFrame(*out, {.before = 0.001}, dirty, [](const SDL_Event&) { return false; }));
+    EXPECT_TRUE(delivered);
+
+    // Once the loop has stopped waking, a late post leaves SDL's queue alone.
+    StopWaking(*engine);
+    engine->AdSeam().Post([] {});
+    SDL_PumpEvents();
+    EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_USEREVENT, SDL_LASTEVENT), 0);
 }
