@@ -10,7 +10,7 @@
 //     page's start, on a first visit and on a start where the service worker has the game.
 // Prints a Markdown table and writes every figure to OUT/web.json. Nothing here passes or fails.
 //
-//   node measure.mjs SITE OUT [--runs N]
+//   node measure.mjs SITE OUT [--runs N] [--frames-only]
 import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
@@ -25,8 +25,10 @@ const here = path.dirname(fileURLToPath(import.meta.url));
 const [site, out] = process.argv.slice(2, 4);
 const runsAt = process.argv.indexOf('--runs');
 const runs = runsAt > 0 ? Number(process.argv[runsAt + 1]) : 5;
+// --frames-only: the first drawn frames alone (a minute less), to compare two builds quickly.
+const framesOnly = process.argv.includes('--frames-only');
 if (!site || !out) {
-  console.error('usage: node measure.mjs SITE OUT [--runs N]');
+  console.error('usage: node measure.mjs SITE OUT [--runs N] [--frames-only]');
   process.exit(2);
 }
 fs.mkdirSync(out, { recursive: true });
@@ -182,6 +184,16 @@ async function firstFrames(address) {
 
 const server = await serve(site);
 try {
+  if (framesOnly) {
+    const frames = await firstFrames(server.url);
+    fs.writeFileSync(path.join(out, 'frames.json'), JSON.stringify(frames, null, 2));
+    for (const [name, f] of Object.entries(frames)) {
+      console.log(`${name}: first frame ${Math.round(f.firstFrameMs)} ms (${f.all.join(', ')}), Game::Start ${Math.round(f.gameStartMs)} ms, steps ${
+        Object.entries(f.stepsMs).map(([k, v]) => `${k} ${Math.round(v)}`).join(', ')} ms`);
+    }
+    server.stop();
+    process.exit(0);
+  }
   const lighthouseRuns = [];
   for (let i = 0; i < 3; i++) lighthouseRuns.push(await runLighthouse(server.url));
   // The run with the median performance score stands for all three.

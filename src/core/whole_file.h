@@ -5,6 +5,7 @@
 // one whole read makes one.
 #pragma once
 
+#include <cstddef>
 #include <string>
 
 enum class WholeFile {
@@ -16,6 +17,14 @@ enum class WholeFile {
 
 // Reads all of `file` into `out` (left empty unless the read succeeds); safe from any thread.
 WholeFile ReadWholeFile(const std::string& file, std::string& out);
+
+// Reads the first `n` bytes of `file` (fewer if it is shorter) into `out`, as ReadWholeFile does.
+WholeFile ReadFileStart(const std::string& file, std::size_t n, std::string& out);
+
+// Reads every file under `folder` (subfolders too) at once, and answers later whole-file reads
+// of them from memory; for folders that do not change while the game runs (the browser's copy
+// of the assets: one call to the page's thread for all of them). Returns how many were kept.
+std::size_t KeepFolderInMemory(const std::string& folder);
 
 // What a failed read means, in a few words for a message that names the file.
 const char* WholeFileProblem(WholeFile result);

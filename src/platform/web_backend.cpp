@@ -41,6 +41,7 @@
 #include <nlohmann/json.hpp>
 
 #include "core/input.h"
+#include "core/whole_file.h"
 #include "gameplay/gameplay_controller.h"
 #include "platform/desktop_platform.h"
 #include "platform/sdl_events.h"
@@ -89,6 +90,7 @@ struct WebPage {
     int sleptMs = 0;              // what the last frame asked: 0 the next frame, -1 sleep, or ms
     bool dirty = true;
     StartStep step = StartStep::Canvas;
+    bool filesKept = false;   // the assets and fonts are in the worker's memory (KeepFolderInMemory)
     struct StepTime {
         const char* step;
         double ms;
@@ -194,6 +196,14 @@ int StartGame(WebPage& p) {
         p.step = StartStep::Save;
         return web_loop::kYield;
     case StartStep::Save:
+        // While IndexedDB gives the saved game back, which the start waits for anyway: the
+        // assets and the fonts into the worker's memory at once, one call to the page's thread
+        // (where the file system is) instead of one for every scene, picture and font file.
+        if (!p.filesKept) {
+            KeepFolderInMemory(p.options.assets);
+            KeepFolderInMemory(kFontDir);
+            p.filesKept = true;
+        }
         if (!save_folder::Ready()) return web_loop::kNextFrame;
         p.step = StartStep::Load;
         return web_loop::kYield;

@@ -37,6 +37,22 @@ TEST(WholeFile, ReadsEveryByte) {
     }
 }
 
+TEST(WholeFile, ReadsAFilesStartOnly) {
+    TempDir dir;
+    const std::string bytes = Bytes(5000);
+    Write(dir.File("f"), bytes);
+    std::string out;
+    EXPECT_EQ(ReadFileStart(dir.File("f"), 24, out), WholeFile::Read);
+    EXPECT_TRUE(out == bytes.substr(0, 24));
+    // A file shorter than asked for gives what it has.
+    EXPECT_EQ(ReadFileStart(dir.File("f"), 9000, out), WholeFile::Read);
+    EXPECT_TRUE(out == bytes);
+    EXPECT_EQ(ReadFileStart(dir.File("absent"), 24, out), WholeFile::Missing);
+    EXPECT_EQ(out, "");
+    EXPECT_EQ(ReadFileStart(dir.Path(), 24, out), WholeFile::NotAFile);
+    EXPECT_EQ(ReadFileStart("/proc/self/mem", 24, out), WholeFile::Unreadable);
+}
+
 TEST(WholeFile, SaysWhatIsWrongAndKeepsNothing) {
     TempDir dir;
     std::filesystem::create_directory(dir.File("folder"));
@@ -62,4 +78,38 @@ TEST(WholeFile, SaysWhatIsWrongAndKeepsNothing) {
         EXPECT_EQ(out, "") << c.what;
         EXPECT_STREQ(WholeFileProblem(c.want), c.problem) << c.what;
     }
+}
+
+TEST(WholeFile, AKeptFolderIsReadFromMemoryAndTheRestFromDisk) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.File("kept/sub"));
+    Write(dir.File("kept/a.json"), "{\"a\": 1}");
+    Write(dir.File("kept/sub/b.png"), Bytes(70000));
+    Write(dir.File("outside.txt"), "on disk");
+    EXPECT_EQ(KeepFolderInMemory(dir.File("kept")), 2u);
+
+    // Gone from the disk, still read whole: from memory, under any spelling of the same path.
+    std::filesystem::remove_all(dir.File("kept/sub"));
+    std::string out;
+    EXPECT_EQ(ReadWholeFile(dir.File("kept/sub/b.png"), out), WholeFile::Read);
+    EXPECT_TRUE(out == Bytes(70000));
+    EXPECT_EQ(ReadWholeFile(dir.File("kept/./sub/../sub/b.png"), out), WholeFile::Read);
+    EXPECT_TRUE(out == Bytes(70000));
+    EXPECT_EQ(ReadWholeFile(dir.File("kept/a.json"), out), WholeFile::Read);
+    EXPECT_EQ(out, "{\"a\": 1}");
+    EXPECT_EQ(ReadFileStart(dir.File("kept/sub/b.png"), 24, out), WholeFile::Read);
+    EXPECT_TRUE(out == Bytes(24));
+
+    // What was never kept still comes from the disk, missing files and folders included.
+    Write(dir.File("outside.txt"), "changed on disk");
+    EXPECT_EQ(ReadWholeFile(dir.File("outside.txt"), out), WholeFile::Read);
+    EXPECT_EQ(out, "changed on disk");
+    Write(dir.File("kept/new.json"), "new");
+    EXPECT_EQ(ReadWholeFile(dir.File("kept/new.json"), out), WholeFile::Read);
+    EXPECT_EQ(out, "new");
+    EXPECT_EQ(ReadWholeFile(dir.File("kept/absent.json"), out), WholeFile::Missing);
+    EXPECT_EQ(ReadWholeFile(dir.File("kept"), out), WholeFile::NotAFile);
+
+    // A folder that is not there keeps nothing.
+    EXPECT_EQ(KeepFolderInMemory(dir.File("no such folder")), 0u);
 }
