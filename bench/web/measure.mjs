@@ -11,17 +11,14 @@
 // Prints a Markdown table and writes every figure to OUT/web.json. Nothing here passes or fails.
 //
 //   node measure.mjs SITE OUT [--runs N] [--frames-only]
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { launch as launchChrome } from 'chrome-launcher';
 import lighthouse from 'lighthouse';
 import { chromium } from 'playwright-core';
-import { findChromium, freePort } from '../../web/test/support.mjs';
+import { findChromium, servePage } from '../../web/test/support.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
 const [site, out] = process.argv.slice(2, 4);
 const runsAt = process.argv.indexOf('--runs');
 const runs = runsAt > 0 ? Number(process.argv[runsAt + 1]) : 5;
@@ -38,25 +35,6 @@ const chromiumPath = findChromium();
 const quiet = ['--disable-background-networking', '--disable-component-update', '--no-first-run', '--disable-sync',
   '--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
 const asRoot = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
-
-async function serve(dir) {
-  const port = await freePort();
-  // The page's own server (web/serve.py): the headers that let the game run in a worker beside
-  // the page, and the .br and .gz copies.
-  const script = path.join(here, '..', '..', 'web', 'serve.py');
-  const child = spawn('python3', [script, '--port', String(port), '--bind', '127.0.0.1', '--directory', dir], { stdio: 'ignore' });
-  const address = `http://127.0.0.1:${port}/`;
-  for (let i = 0; ; i++) {
-    try {
-      if ((await fetch(address)).ok) break;
-    } catch {
-      // Not listening yet.
-    }
-    if (i > 150) throw new Error(`web/serve.py did not answer at ${address}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  return { url: address, stop: () => child.kill() };
-}
 
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
@@ -182,7 +160,7 @@ async function firstFrames(address) {
   return { firstVisit: sum(cold), serviceWorkerStart: sum(warm) };
 }
 
-const server = await serve(site);
+const server = await servePage(site);
 try {
   if (framesOnly) {
     const frames = await firstFrames(server.url);

@@ -5,15 +5,12 @@
 // (a first visit) and prints the counts once the game has started. Nothing here passes or fails.
 //
 //   node proxied_calls.mjs SITE
-import { spawn } from 'node:child_process';
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { chromium } from 'playwright-core';
-import { findChromium, freePort } from '../../web/test/support.mjs';
+import { findChromium, servePage } from '../../web/test/support.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
 const site = process.argv[2];
 if (!site) {
   console.error('usage: node proxied_calls.mjs SITE');
@@ -36,18 +33,8 @@ const js = fs.readFileSync(path.join(dir, 'index.js'), 'utf8');
 if (!js.includes(entry)) throw new Error(`${site}/index.js has no ${entry}: not a threaded build of Emscripten 3.1`);
 fs.writeFileSync(path.join(dir, 'index.js'), js.replace(entry, counting));
 
-const port = await freePort();
-const server = spawn('python3', [path.join(here, '..', '..', 'web', 'serve.py'), '--port', String(port), '--directory', dir], { stdio: 'ignore' });
-const url = `http://127.0.0.1:${port}/`;
-for (let i = 0; ; i++) {
-  try {
-    if ((await fetch(url)).ok) break;
-  } catch {
-    // Not listening yet.
-  }
-  if (i > 150) throw new Error(`web/serve.py did not answer at ${url}`);
-  await new Promise((r) => setTimeout(r, 100));
-}
+const server = await servePage(dir);
+const url = server.url;
 const args = ['--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
 if (process.getuid && process.getuid() === 0) args.push('--no-sandbox');
 const browser = await chromium.launch({ executablePath: findChromium(), args, headless: true });
@@ -68,6 +55,6 @@ try {
   console.log('start steps:', JSON.stringify(r.state.startSteps), 'firstFrameMs', r.state.firstFrameMs, 'startMs', r.state.startMs);
 } finally {
   await browser.close();
-  server.kill();
+  server.stop();
   fs.rmSync(dir, { recursive: true, force: true });
 }
