@@ -45,7 +45,12 @@ bool RunFrame(SdlOutput& out, FrameTime time, bool& dirty, const std::function<b
         worked = engine.Worked();
     }
     // A picture still being read leaves a gap that the next drawing fills, once it is in.
-    if (!dirty && !worked && !out.renderer.Waiting()) return false;
+    if (!dirty && !worked && !out.renderer.Waiting()) {
+        // The first rest: the panels not yet shown get their sprites ready, off the screen, so
+        // that their first showing costs no more than any other frame of it.
+        if (!out.renderer.Rehearsed() && engine.Idle()) out.renderer.Rehearse(engine.Root(), out.layout.Fit(engine.Root(), out.target, unsafe()));
+        return false;
+    }
     out.drawStart = SDL_GetPerformanceCounter();
     out.renderer.Draw(engine.Root(), out.layout.Fit(engine.Root(), out.target, unsafe()));
     SDL_RenderPresent(out.target);

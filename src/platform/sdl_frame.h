@@ -6,7 +6,8 @@
 // waiting event (pointer, touch, keys, window) reaches the game; the clock moves by the time
 // that belongs after the events; and the scene is drawn and presented only if something
 // changed or moves (or a picture is still being read), so that a still screen keeps its last
-// picture.
+// picture. The first frame that finds the game at rest readies, off the screen, the sprites of
+// the panels not yet shown (Renderer::Rehearse).
 #pragma once
 
 #include <SDL.h>

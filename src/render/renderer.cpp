@@ -153,6 +153,42 @@ const LoadedSprite* Renderer::SpriteTexture(const std::string& name, bool sliced
     return &sprite;
 }
 
+bool Renderer::Rehearse(const Node& root, const Viewport& v) {
+    if (rehearsed_) return false;
+    rehearsed_ = true;
+    // The same sprites at the same sizes as their first drawing asks for, so that it finds them.
+    std::vector<const Node*> sliced;
+    const auto collect = [&sliced](const auto& self, const Node& n) -> void {
+        if (n.image && n.image->slice > 0 && !n.image->sprite.empty()) sliced.push_back(&n);
+        for (const auto& c : n.Children()) self(self, *c);
+    };
+    collect(collect, root);
+    SDL_Texture* scratch = SDL_RenderTargetSupported(target_)
+                               ? SDL_CreateTexture(target_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kRehearsalPixels, kRehearsalPixels)
+                               : nullptr;
+    SDL_Texture* shown = SDL_GetRenderTarget(target_);
+    if (scratch && SDL_SetRenderTarget(target_, scratch) < 0) {
+        SDL_DestroyTexture(scratch);
+        scratch = nullptr;
+    }
+    const SDL_Rect to{0, 0, kRehearsalPixels, kRehearsalPixels};
+    for (const Node* n : sliced) {
+        float need = std::max(n->WorldScale(), n->LayoutScale()) * v.scale;
+        if (!(need > 0)) need = v.scale;   // a popup closed at scale 0 opens at its layout's
+        const LoadedSprite* sprite = SpriteTexture(n->image->sprite.name, true, n->width * need, n->height * need, need);
+        if (!scratch || !sprite) continue;
+        // Drawn as its pieces are: the texture, and the nearest-pixel twin of the bands.
+        for (SDL_Texture* t : {sprite->texture, sprite->stretch})
+            if (t) SDL_RenderCopy(target_, t, nullptr, &to);
+    }
+    if (scratch) {
+        SDL_RenderFlush(target_);
+        SDL_SetRenderTarget(target_, shown);
+        SDL_DestroyTexture(scratch);
+    }
+    return true;
+}
+
 TTF_Font* Renderer::Font(int px, bool bold) {
     auto key = std::make_pair(px, bold);
     auto it = fonts_.find(key);
