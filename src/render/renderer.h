@@ -44,8 +44,9 @@ public:
     // For a moment of rest: readies, off the screen, the 9-slice sprites of every panel of the
     // scene, shown or not (the level grid's cards and frame, the popups' panels), so that a
     // panel's first showing reads, analyses and uploads none of them in its frame. Each is drawn
-    // once to a small target of its own, which leaves the output as it was. Texts are not made
-    // ahead: a screen's labels are most of what it holds. Once per renderer; true if it ran now.
+    // once to a small target of its own, which leaves the output as it was. The other pictures'
+    // files are chosen (their headers read), not read. Texts are not made ahead: a screen's
+    // labels are most of what it holds. Once per renderer; true if it ran now.
     bool Rehearse(const Node& root, const Viewport& viewport);
     bool Rehearsed() const { return rehearsed_; }
 
