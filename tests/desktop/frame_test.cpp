@@ -189,6 +189,7 @@ TEST_F(SdlFrame, AtItsFirstRestTheRendererReadiesAHiddenPanelsSpritesAndTheScree
     for (int f = 0; f < 3; ++f) {
         ASSERT_TRUE(RunFrame(*out, {.before = 1.0 / 60}, dirty, never));
         EXPECT_FALSE(renderer->Rehearsed()) << "frame " << f;
+        EXPECT_FALSE(RehearseAtRest(*out)) << "frame " << f << ": readied while something moves";
     }
     EXPECT_EQ(renderer->Sprites().Find("ui/tile"), nullptr);
     ASSERT_TRUE(RunFrame(*out, {.before = 1.0}, dirty, never));   // the movement's end
