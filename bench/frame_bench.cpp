@@ -12,6 +12,7 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <filesystem>
 #include <functional>
 #include <map>
@@ -142,15 +143,23 @@ BENCHMARK(BM_BusiestFrameUpdate)->UseManualTime()->Unit(benchmark::kMicrosecond)
 
 void BusiestRender(benchmark::State& state, bench::Target* target, const DeviceScreen& screen = {}) {
     // One renderer for every iteration, as in the game, where it lives as long as the window,
-    // and as the window draws: a picture not yet read shows once its thread has read it.
+    // and as the window draws: a picture not yet read shows once its thread has read it. The
+    // window's renderer readies the panels' sprites at its first rest after the start, so this
+    // one does too before the first run (PICQUIZ_BENCH_REHEARSE=0 leaves that out, to see
+    // what it saves).
     Renderer renderer(target->renderer(), bench::Assets(), bench::FontDir());
     renderer.SetWaitForPictures(false);
+    const char* rehearse = std::getenv("PICQUIZ_BENCH_REHEARSE");
+    const bool rehearsed = !rehearse || std::string(rehearse) != "0";
     Worst w, present;
+    // The first run's slowest frame: the grid's first showing in the renderer's life.
+    double first = -1;
     for (auto _ : state) {
         state.PauseTiming();
         auto r = bench::StartGame();
         // Laid out for the screen as the window does, once, before the frames are timed.
         const Viewport view = LayOut(r->engine().Root(), screen);
+        if (rehearsed) renderer.Rehearse(r->engine().Root(), view);
         double slowest = 0;
         Busiest(r->engine(), [&](double, bool busy) {
             const auto a = Clock::now();
@@ -166,10 +175,12 @@ void BusiestRender(benchmark::State& state, bench::Target* target, const DeviceS
             }
         });
         state.SetIterationTime(slowest);
+        if (first < 0) first = slowest;
         r.reset();
         state.ResumeTiming();
     }
     Report(state, w);
+    state.counters["first_showing_ms"] = first * 1e3;
     state.counters["present_mean_ms"] = present.n ? present.sum / present.n * 1e3 : 0;
     state.SetLabel(target->name());
 }

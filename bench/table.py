@@ -112,7 +112,8 @@ for name, goal, limit in (("BM_BusiestFrameRenderAccelerated", "< 8 ms", 8), ("B
             (lambda x, l=limit: x < l) if limit else None,
             f"slowest frame per run, mean of runs; mean frame {v.get('mean_ms', 0):.1f} ms; present {v.get('present_mean_ms', 0):.2f} ms")
         row(f"Busiest frame{at}: the worst single frame of all runs, {v.get('label', '')}", goal, v.get("worst_ms"), "{:.1f} ms",
-            (lambda x, l=limit: x < l) if limit else None, "the first showing of the grid in a renderer's life among them")
+            (lambda x, l=limit: x < l) if limit else None,
+            f"the first showing of the grid in a renderer's life among them ({v.get('first_showing_ms', 0):.1f} ms; its sprites readied at a rest before, as the window does)")
     elif v:
         row(f"Busiest frame: render{at}, {name}", goal, None, "", None, v.get("error_message", ""))
 

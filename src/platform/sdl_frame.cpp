@@ -25,6 +25,14 @@ void WakeOnNotification(Engine& engine) {
 
 void StopWaking(Engine& engine) { engine.AdSeam().SetWake(nullptr); }
 
+bool RehearseAtRest(SdlOutput& out) {
+    // The first rest: the panels not yet shown get their sprites ready, off the screen, so that
+    // their first showing costs no more than any other frame of it.
+    if (out.renderer.Rehearsed() || !out.engine.Idle() || out.renderer.Waiting()) return false;
+    const Insets unsafe = out.unsafe ? out.unsafe() : Insets{};
+    return out.renderer.Rehearse(out.engine.Root(), out.layout.Fit(out.engine.Root(), out.target, unsafe));
+}
+
 bool RunFrame(SdlOutput& out, FrameTime time, bool& dirty, const std::function<bool(const SDL_Event&)>& onEvent) {
     Engine& engine = out.engine;
     auto unsafe = [&out] { return out.unsafe ? out.unsafe() : Insets{}; };
@@ -45,7 +53,10 @@ bool RunFrame(SdlOutput& out, FrameTime time, bool& dirty, const std::function<b
         worked = engine.Worked();
     }
     // A picture still being read leaves a gap that the next drawing fills, once it is in.
-    if (!dirty && !worked && !out.renderer.Waiting()) return false;
+    if (!dirty && !worked && !out.renderer.Waiting()) {
+        RehearseAtRest(out);
+        return false;
+    }
     out.drawStart = SDL_GetPerformanceCounter();
     out.renderer.Draw(engine.Root(), out.layout.Fit(engine.Root(), out.target, unsafe()));
     SDL_RenderPresent(out.target);

@@ -6,7 +6,8 @@
 // waiting event (pointer, touch, keys, window) reaches the game; the clock moves by the time
 // that belongs after the events; and the scene is drawn and presented only if something
 // changed or moves (or a picture is still being read), so that a still screen keeps its last
-// picture.
+// picture. The first frame that finds the game at rest readies, off the screen, the sprites of
+// the panels not yet shown (RehearseAtRest).
 #pragma once
 
 #include <SDL.h>
@@ -43,6 +44,11 @@ void Advance(Engine& engine, double dt);
 // StopWaking, which the loop calls before SDL goes.
 void WakeOnNotification(Engine& engine);
 void StopWaking(Engine& engine);
+
+// Once the game is at rest (nothing moves, no picture is on its way), readies off the screen the
+// sprites of the panels not yet shown (Renderer::Rehearse), once; true if it did it now. A frame
+// that draws nothing calls it; a loop about to sleep may call it too.
+bool RehearseAtRest(SdlOutput& out);
 
 // Runs one frame. `onEvent` sees each event before the game does and says whether it can change
 // the picture; `dirty` asks for a drawing (set by such an event, cleared once drawn). True when

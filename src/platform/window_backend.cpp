@@ -239,7 +239,10 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
         const bool moving = !engine.Idle() || renderer->Waiting();
         bool slept = false;
         if (!moving && !dirty) {
-            // Nothing moves: sleep until an event, or until the next timed step is due.
+            // Nothing moves: the first time, the panels' sprites are readied before the sleep
+            // (a few milliseconds, once), rather than at a wake that a tap may take first.
+            RehearseAtRest(output);
+            // Sleep until an event, or until the next timed step is due.
             const double wake = engine.NextWake();
             // The wait wakes at least once a second: a quit signal sets only a flag, which the
             // next look at the event queue turns into a quit event.

@@ -154,6 +154,51 @@ const LoadedSprite* Renderer::SpriteTexture(const std::string& name, bool sliced
     return &sprite;
 }
 
+bool Renderer::Rehearse(const Node& root, const Viewport& v) {
+    if (rehearsed_) return false;
+    rehearsed_ = true;
+    // The same sprites at the same sizes as their first drawing asks for, so that it finds them.
+    std::vector<const Node*> sliced, pictures;
+    const auto collect = [&](const auto& self, const Node& n) -> void {
+        if (n.image && !n.image->sprite.empty()) (n.image->slice > 0 ? sliced : pictures).push_back(&n);
+        for (const auto& c : n.Children()) self(self, *c);
+    };
+    collect(collect, root);
+    const auto need = [&v](const Node& n) {
+        const float at = std::max(n.WorldScale(), n.LayoutScale()) * v.scale;
+        return at > 0 ? at : v.scale;   // a popup closed at scale 0 opens at its layout's
+    };
+    // The other pictures are only chosen among their files (a header read for each), not
+    // read: they come in on threads as they come into view, within the sprites' budget.
+    for (const Node* n : pictures) {
+        int halvings = 0;
+        Variant(n->image->sprite.name, false, n->width * need(*n), n->height * need(*n), 0, halvings);
+    }
+    SDL_Texture* scratch = SDL_RenderTargetSupported(target_)
+                               ? SDL_CreateTexture(target_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kRehearsalPixels, kRehearsalPixels)
+                               : nullptr;
+    SDL_Texture* shown = SDL_GetRenderTarget(target_);
+    if (scratch && SDL_SetRenderTarget(target_, scratch) < 0) {
+        SDL_DestroyTexture(scratch);
+        scratch = nullptr;
+    }
+    const SDL_Rect to{0, 0, kRehearsalPixels, kRehearsalPixels};
+    for (const Node* n : sliced) {
+        const float at = need(*n);
+        const LoadedSprite* sprite = SpriteTexture(n->image->sprite.name, true, n->width * at, n->height * at, at);
+        if (!scratch || !sprite) continue;
+        // Drawn as its pieces are: the texture, and the nearest-pixel twin of the bands.
+        for (SDL_Texture* t : {sprite->texture, sprite->stretch})
+            if (t) SDL_RenderCopy(target_, t, nullptr, &to);
+    }
+    if (scratch) {
+        SDL_RenderFlush(target_);
+        SDL_SetRenderTarget(target_, shown);
+        SDL_DestroyTexture(scratch);
+    }
+    return true;
+}
+
 TTF_Font* Renderer::Font(int px, bool bold) {
     auto key = std::make_pair(px, bold);
     auto it = fonts_.find(key);

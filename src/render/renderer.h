@@ -41,6 +41,14 @@ public:
     // (screenshots, tests) every frame waits for all its pictures.
     void SetWaitForPictures(bool wait) { waitForPictures_ = wait; }
     bool Waiting() const { return waiting_; }   // the last frame left out a picture still being read
+    // For a moment of rest: readies, off the screen, the 9-slice sprites of every panel of the
+    // scene, shown or not (the level grid's cards and frame, the popups' panels), so that a
+    // panel's first showing reads, analyses and uploads none of them in its frame. Each is drawn
+    // once to a small target of its own, which leaves the output as it was. The other pictures'
+    // files are chosen (their headers read), not read. Texts are not made ahead: a screen's
+    // labels are most of what it holds. Once per renderer; true if it ran now.
+    bool Rehearse(const Node& root, const Viewport& viewport);
+    bool Rehearsed() const { return rehearsed_; }
 
 private:
     // A text's look: the cache keys by it, so a label shown again (a panel sliding back in)
@@ -113,5 +121,7 @@ private:
     bool waitForPictures_ = true;
     static constexpr unsigned long kLeftOutFrames = 15;   // a quarter of a second at 60 frames a second
     bool waiting_ = false;
+    bool rehearsed_ = false;
+    static constexpr int kRehearsalPixels = 16;   // the side of the target that Rehearse draws on
     std::set<std::string> reported_;
 };

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <thread>
 #include <tuple>
 #include <system_error>
 #include <cstdio>
@@ -265,7 +266,13 @@ void SpriteCache::Prefetch(const std::string& key, const std::string& name, cons
         return s;
     };
     try {
-        prefetching_.emplace(key, Ahead{std::async(std::launch::async, std::move(read)), frame});
+        // A thread of its own that hands the picture over and ends by itself: a frame taking the
+        // picture waits for the picture only, never for the thread's exit (which joining, as
+        // std::async's future does, can make a frame wait for on a busy machine).
+        std::promise<SDL_Surface*> done;
+        std::future<SDL_Surface*> picture = done.get_future();
+        std::thread([read = std::move(read), done = std::move(done)]() mutable { done.set_value(read()); }).detach();
+        prefetching_.emplace(key, Ahead{std::move(picture), frame});
     } catch (const std::system_error&) {
         // No threads here (a browser without them): every picture is read when first drawn.
         noThreads_ = true;

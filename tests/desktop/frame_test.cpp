@@ -10,6 +10,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "core/controller.h"
 #include "core/engine.h"
@@ -160,4 +161,70 @@ TEST_F(SdlFrame, ANotificationFromANetworksThreadWakesTheSleepingLoopAndReachesT
     engine->AdSeam().Post([] {});
     SDL_PumpEvents();
     EXPECT_EQ(SDL_PeepEvents(nullptr, 0, SDL_PEEKEVENT, SDL_USEREVENT, SDL_LASTEVENT), 0);
+}
+
+namespace {
+
+// What the software renderer has drawn on a surface.
+std::vector<unsigned char> Pixels(const SDL_Surface* s) {
+    const auto* p = static_cast<const unsigned char*>(s->pixels);
+    return {p, p + static_cast<std::size_t>(s->pitch) * s->h};
+}
+
+}  // namespace
+
+TEST_F(SdlFrame, AtItsFirstRestTheRendererReadiesAHiddenPanelsSpritesAndTheScreenStaysAsItWas) {
+    // A panel not shown yet, framed by a 9-slice sprite that nothing on the screen uses.
+    Node& panel = engine->Root().AddChild(std::make_unique<Node>("Later"));
+    panel.active = false;
+    panel.position = {0, 0};
+    panel.width = 300;
+    panel.height = 200;
+    panel.image = Image{Sprite{"ui/tile"}, Color{1, 1, 1, 1}};
+    panel.image->slice = 24;
+    auto never = [](const SDL_Event&) { return false; };
+    bool dirty = true;
+    engine->Tween(*controller->target, TweenProperty::AnchoredX, controller->target->position.x + 50, 0.5);
+    // While something moves, every frame draws, and nothing is readied beside it.
+    for (int f = 0; f < 3; ++f) {
+        ASSERT_TRUE(RunFrame(*out, {.before = 1.0 / 60}, dirty, never));
+        EXPECT_FALSE(renderer->Rehearsed()) << "frame " << f;
+        EXPECT_FALSE(RehearseAtRest(*out)) << "frame " << f << ": readied while something moves";
+    }
+    EXPECT_EQ(renderer->Sprites().Find("ui/tile"), nullptr);
+    ASSERT_TRUE(RunFrame(*out, {.before = 1.0}, dirty, never));   // the movement's end
+    ASSERT_TRUE(engine->Idle());
+    EXPECT_FALSE(renderer->Rehearsed());
+    const std::vector<unsigned char> still = Pixels(surface);
+    const std::size_t texts = renderer->CachedTexts();
+
+    // The first pass at rest draws nothing and readies the hidden panel's sprite, off the screen.
+    EXPECT_FALSE(RunFrame(*out, {.before = 1.0 / 60}, dirty, never));
+    EXPECT_TRUE(renderer->Rehearsed());
+    const LoadedSprite* tile = renderer->Sprites().Find("ui/tile");
+    ASSERT_NE(tile, nullptr);
+    EXPECT_NE(tile->texture, nullptr);
+    EXPECT_TRUE(tile->analysed);
+    EXPECT_TRUE(Pixels(surface) == still) << "readying the sprites drew on the screen";
+    EXPECT_EQ(renderer->CachedTexts(), texts) << "no text is made ahead";
+    SDL_Texture* readied = tile->texture;
+
+    // The panel's first showing takes the readied sprite, and looks as it does from a renderer
+    // that readied nothing (the output's target, clip and colours were all given back).
+    panel.active = true;
+    dirty = true;
+    ASSERT_TRUE(RunFrame(*out, {.before = 1.0 / 60}, dirty, never));
+    ASSERT_NE(renderer->Sprites().Find("ui/tile"), nullptr);
+    EXPECT_EQ(renderer->Sprites().Find("ui/tile")->texture, readied);
+    SDL_Surface* fresh = SDL_CreateRGBSurfaceWithFormat(0, surface->w, surface->h, 32, surface->format->format);
+    ASSERT_NE(fresh, nullptr);
+    SDL_Renderer* freshTarget = SDL_CreateSoftwareRenderer(fresh);
+    ASSERT_NE(freshTarget, nullptr);
+    {
+        Renderer plain(freshTarget, PICQUIZ_ASSETS_DIR, "/usr/share/fonts/truetype/dejavu");
+        plain.Draw(engine->Root(), layout.Fit(engine->Root(), freshTarget));
+    }
+    EXPECT_TRUE(Pixels(surface) == Pixels(fresh)) << "the readied renderer draws the panel differently";
+    SDL_DestroyRenderer(freshTarget);
+    SDL_FreeSurface(fresh);
 }
