@@ -706,6 +706,55 @@ test('phone: a full browser storage is named on the page, and the game plays on'
   }
 });
 
+test('phone: a write-out keeps the save folder as it was when written, though it changes before IndexedDB has it', async () => {
+  const context = await browser.newContext(phone);
+  try {
+    const page = await openGame(context);
+    await page.waitForFunction(() => Module.picquizSave.synced > 0 && !Module.picquizSave.busy, null, { timeout: 5000 });
+    // The game writes on its own thread: its next write can reach the file while IndexedDB is
+    // still taking the last one. A file of the save folder stands in for the store here.
+    const kept = await page.evaluate(async () => {
+      const save = Module.picquizSave;
+      const file = save.dir + '/write-out-check';
+      const settled = (count) => new Promise((resolve) => {
+        const look = () => (save.synced > count && !save.busy ? resolve() : setTimeout(look, 10));
+        look();
+      });
+      const stored = async () => {
+        const db = await new Promise((resolve, reject) => {
+          const open = indexedDB.open(save.dir);
+          open.onsuccess = () => resolve(open.result);
+          open.onerror = () => reject(open.error);
+        });
+        try {
+          return await new Promise((resolve, reject) => {
+            const get = db.transaction(['FILE_DATA']).objectStore('FILE_DATA').get(file);
+            get.onsuccess = () => resolve(get.result ? new TextDecoder().decode(get.result.contents) : null);
+            get.onerror = () => reject(get.error);
+          });
+        } finally {
+          db.close();
+        }
+      };
+      Module.FS.writeFile(file, 'as written');
+      let count = save.synced;
+      save.writeOut();
+      Module.FS.writeFile(file, 'changed before IndexedDB had it');
+      await settled(count);
+      const first = await stored();
+      Module.FS.unlink(file);
+      count = save.synced;
+      save.writeOut();
+      await settled(count);
+      return { first, afterRemoval: await stored() };
+    });
+    assert.deepEqual(kept, { first: 'as written', afterRemoval: null });
+    assertNoProblems(page);
+  } finally {
+    await context.close();
+  }
+});
+
 // The screens that players have, as a browser sees them: CSS pixels and a device pixel ratio.
 const screens = [
   { w: 240, h: 400, dpr: 2 }, { w: 360, h: 640, dpr: 2 }, { w: 360, h: 640, dpr: 3 }, { w: 360, h: 800, dpr: 3 },
