@@ -7,7 +7,7 @@
 # cuts the fonts to the glyphs that the texts use and makes the sprites compact, compiles the
 # game with Emscripten, then finishes the site (web/finish_site.py).
 #
-#   scripts/web-build.sh            then, for example:  python3 -m http.server -d build-web/site
+#   scripts/web-build.sh            then:  python3 web/serve.py --directory build-web/site
 set -euo pipefail
 root="$(cd "$(dirname "$0")/.." && pwd)"
 out="$root/build-web"

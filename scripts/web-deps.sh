@@ -15,9 +15,9 @@ deps="$(cd "$deps" && pwd)"
 prefix="$deps/prefix"
 src="$deps/src"
 work="$deps/build"
-jobs="$(nproc)"
+jobs="${PICQUIZ_JOBS:-$(nproc)}"
 # Bump when a library's options change, so that an old prefix is rebuilt rather than trusted.
-recipe=1
+recipe=3
 
 # Emscripten's tools load acorn through Node from where Debian installs it.
 export NODE_PATH=/usr/share/nodejs
@@ -88,9 +88,11 @@ fetch() {
 done_stamp() { [ -f "$prefix/.built-$1-$recipe" ]; }
 mark() { touch "$prefix/.built-$1-$recipe"; }
 
-# Optimised for size and speed alike; every library is static, single-threaded wasm.
-export CFLAGS="-O2"
-export CXXFLAGS="-O2"
+# Optimised for size and speed alike; every library is static wasm built for threads, since the
+# game runs in a worker beside the page (web/CMakeLists.txt links with -pthread, and every object
+# of a threaded build must be compiled for shared memory).
+export CFLAGS="-O2 -pthread"
+export CXXFLAGS="-O2 -pthread"
 cmake_lib() {
     local name="$1" dir="$2"
     shift 2
@@ -162,7 +164,7 @@ build_sqlite() {
     mkdir -p "$work/sqlite"
     (cd "$work/sqlite" && CFLAGS="-O2" "$dir/configure" --disable-tcl > configure.log 2>&1 &&
         make -j"$jobs" sqlite3.c > amalgamation.log 2>&1) || { tail -n 30 "$work/sqlite/"*.log; exit 1; }
-    # One connection, no threads, no extensions; the browser's file system has no shared memory
+    # One connection used by one thread, no extensions; the browser's file system has no shared memory
     # for WAL, so the store falls back to its rollback journal.
     emcc $CFLAGS -DSQLITE_THREADSAFE=0 -DSQLITE_OMIT_LOAD_EXTENSION -DSQLITE_OMIT_WAL \
         -DSQLITE_DEFAULT_MEMSTATUS=0 -DSQLITE_DQS=0 \
@@ -172,8 +174,25 @@ build_sqlite() {
 }
 
 build_sdl2() {
-    cmake_lib sdl2 "$(source_dir libsdl2)" \
-        -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_PTHREADS=OFF -DSDL_THREADS=OFF
+    local dir
+    dir="$(source_dir libsdl2)"
+    # The game runs in a worker (web/CMakeLists.txt), and SDL 2.26's browser backend needs two
+    # changes for it. Its Web Audio driver reads the sample rate on the calling thread, but the
+    # page's AudioContext is on the page's thread, where the driver makes all its other calls.
+    sed -i 's/\(freq = \)EM_ASM_INT_V({/\1MAIN_THREAD_EM_ASM_INT({/' \
+        "$dir/src/audio/emscripten/SDL_emscriptenaudio.c"
+    # Its OpenGL ES goes through Emscripten's EGL, which runs on the page's thread only: the
+    # worker's canvas gets its WebGL context from Emscripten's WebGL calls instead (web/sdl/),
+    # and a window needs no EGL surface.
+    cp "$root/web/sdl/SDL_emscriptenopengles.c" "$root/web/sdl/SDL_emscriptenopengles.h" "$dir/src/video/emscripten/"
+    perl -0pi -e 's/\n        wdata->egl_surface = SDL_EGL_CreateSurface\(_this, 0\);\n\n        if \(wdata->egl_surface == EGL_NO_SURFACE\) \{\n            return SDL_SetError\("Could not create GLES window surface"\);\n        \}\n/\n/' \
+        "$dir/src/video/emscripten/SDL_emscriptenvideo.c"
+    if grep -q SDL_EGL_CreateSurface "$dir/src/video/emscripten/SDL_emscriptenvideo.c"; then
+        echo "web-deps: SDL's window code is not the one expected (SDL_EGL_CreateSurface is still there)" >&2
+        exit 1
+    fi
+    cmake_lib sdl2 "$dir" \
+        -DSDL_SHARED=OFF -DSDL_STATIC=ON -DSDL_TEST=OFF -DSDL_PTHREADS=ON -DSDL_THREADS=ON
 }
 
 build_sdl2_ttf() {

@@ -4,8 +4,8 @@
 #include "game_config.h"
 
 #include <filesystem>
-#include <fstream>
-#include <sstream>
+
+#include "core/whole_file.h"
 
 namespace fs = std::filesystem;
 using nlohmann::json;
@@ -17,25 +17,22 @@ enum class Outcome { Read, Missing, Failed };
 // The file's JSON object, or the reason it cannot be had. A folder, a device or a FIFO is not
 // read: a folder named by --config would otherwise reach the parser as an unreadable stream.
 Outcome ReadObject(const std::string& file, json& out, std::string& error) {
-    std::error_code ec;
-    const fs::file_status status = fs::status(file, ec);
-    if (!fs::exists(status)) {
+    std::string text;
+    const WholeFile read = ReadWholeFile(file, text);
+    if (read == WholeFile::Missing) {
         error = file + ": cannot open the configuration (no such file)";
         return Outcome::Missing;
     }
-    if (!fs::is_regular_file(status)) {
+    if (read == WholeFile::NotAFile) {
         error = file + ": the configuration is not a regular file";
         return Outcome::Failed;
     }
-    std::ifstream in(file, std::ios::binary);
-    std::ostringstream text;
-    if (in) text << in.rdbuf();
-    if (!in || in.bad()) {
+    if (read != WholeFile::Read) {
         error = file + ": cannot read the configuration";
         return Outcome::Failed;
     }
     try {
-        out = json::parse(text.str());
+        out = json::parse(text);
     } catch (const json::exception& e) {
         error = file + ": not valid JSON: " + e.what();
         return Outcome::Failed;

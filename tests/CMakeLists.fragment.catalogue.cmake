@@ -23,7 +23,8 @@ enable_testing()
 
 add_executable(catalogue_test
   ${PROJECT_SOURCE_DIR}/tests/catalogue_test.cpp
-  ${PROJECT_SOURCE_DIR}/src/gameplay/catalogue.cpp)
+  ${PROJECT_SOURCE_DIR}/src/gameplay/catalogue.cpp
+  ${PROJECT_SOURCE_DIR}/src/core/whole_file.cpp)
 target_include_directories(catalogue_test PRIVATE ${PROJECT_SOURCE_DIR}/src)
 target_link_libraries(catalogue_test PRIVATE
   GTest::gtest_main nlohmann_json::nlohmann_json SDL2_ttf::SDL2_ttf SDL2::SDL2)

@@ -23,7 +23,7 @@ import sys
 HERE = pathlib.Path(__file__).resolve().parent
 ROOT = HERE.parent
 # The files of the first start: fetched by the page, kept by the service worker.
-CODE = ["index.js", "index.wasm", "index.data"]
+CODE = ["index.js", "index.worker.js", "index.wasm", "index.data"]
 ICONS = [("icon-192.png", "192x192", "any"), ("icon-512.png", "512x512", "any"),
          ("maskable-512.png", "512x512", "maskable")]
 OTHER_ICONS = ["icon-180.png"]

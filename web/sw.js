@@ -7,7 +7,8 @@
 // again by web/shell.html, so the next start is the new version's. Every answer comes from the
 // active version's own cache, and an address of another version gets no answer at all, so a page
 // never runs on a mix of old and new files. The saved game is in IndexedDB, which no version of
-// this worker touches.
+// this worker touches. The page and the game's worker script carry the headers that make the
+// page cross-origin isolated (see isolated() below).
 const VERSION = '@VERSION@';
 const FILES = @FILES@;
 const CACHE = 'picquiz-' + VERSION;
@@ -55,6 +56,20 @@ self.addEventListener('fetch', (event) => {
   event.respondWith(
     caches.open(CACHE)
       .then((cache) => cache.match(key))
-      .then((hit) => hit || fetch(request)),
+      .then((hit) => hit || fetch(request))
+      .then((response) => (request.mode === 'navigate' || request.destination === 'worker' ? isolated(response) : response)),
   );
 });
+
+// The game shares its memory with a worker, which the browser allows only a cross-origin
+// isolated page: the page and the worker's script carry the two headers for it, so that the
+// game runs even on a server that does not send them. The code and the data, of the page's own
+// origin, need neither, and are answered as the cache has them: a new answer around them would
+// pass their megabytes through this worker's script.
+function isolated(response) {
+  if (!response || response.type === 'opaque' || response.status === 0) return response;
+  const headers = new Headers(response.headers);
+  headers.set('Cross-Origin-Opener-Policy', 'same-origin');
+  headers.set('Cross-Origin-Embedder-Policy', 'require-corp');
+  return new Response(response.body, { status: response.status, statusText: response.statusText, headers });
+}

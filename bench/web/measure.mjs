@@ -1,5 +1,6 @@
-// Measures the web build as a phone's browser meets it, served compressed by a static server
-// (http-server, sending the .br and .gz copies beside each file):
+// Measures the web build as a phone's browser meets it, served compressed by the page's own
+// server (web/serve.py, sending the .br and .gz copies beside each file and the headers of a
+// cross-origin isolated page):
 //   - Lighthouse with its default mobile settings on Debian's Chromium: the four scores, total
 //     blocking time, speed index and the bytes transferred;
 //   - the processor time of all the browser's processes while the started game sits at rest,
@@ -9,23 +10,22 @@
 //     page's start, on a first visit and on a start where the service worker has the game.
 // Prints a Markdown table and writes every figure to OUT/web.json. Nothing here passes or fails.
 //
-//   node measure.mjs SITE OUT [--runs N]
-import { spawn } from 'node:child_process';
+//   node measure.mjs SITE OUT [--runs N] [--frames-only]
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
-import { fileURLToPath } from 'node:url';
 import { launch as launchChrome } from 'chrome-launcher';
 import lighthouse from 'lighthouse';
 import { chromium } from 'playwright-core';
-import { findChromium, freePort } from '../../web/test/support.mjs';
+import { findChromium, servePage } from '../../web/test/support.mjs';
 
-const here = path.dirname(fileURLToPath(import.meta.url));
 const [site, out] = process.argv.slice(2, 4);
 const runsAt = process.argv.indexOf('--runs');
 const runs = runsAt > 0 ? Number(process.argv[runsAt + 1]) : 5;
+// --frames-only: the first drawn frames alone (a minute less), to compare two builds quickly.
+const framesOnly = process.argv.includes('--frames-only');
 if (!site || !out) {
-  console.error('usage: node measure.mjs SITE OUT [--runs N]');
+  console.error('usage: node measure.mjs SITE OUT [--runs N] [--frames-only]');
   process.exit(2);
 }
 fs.mkdirSync(out, { recursive: true });
@@ -35,23 +35,6 @@ const chromiumPath = findChromium();
 const quiet = ['--disable-background-networking', '--disable-component-update', '--no-first-run', '--disable-sync',
   '--use-angle=swiftshader', '--enable-unsafe-swiftshader'];
 const asRoot = process.getuid && process.getuid() === 0 ? ['--no-sandbox'] : [];
-
-async function serve(dir) {
-  const port = await freePort();
-  const bin = path.join(here, 'node_modules', '.bin', 'http-server');
-  const child = spawn(bin, [dir, '-p', String(port), '-a', '127.0.0.1', '--brotli', '--gzip', '-s'], { stdio: 'ignore' });
-  const address = `http://127.0.0.1:${port}/`;
-  for (let i = 0; ; i++) {
-    try {
-      if ((await fetch(address)).ok) break;
-    } catch {
-      // Not listening yet.
-    }
-    if (i > 150) throw new Error(`http-server did not answer at ${address}`);
-    await new Promise((r) => setTimeout(r, 100));
-  }
-  return { url: address, stop: () => child.kill() };
-}
 
 const median = (xs) => {
   const s = [...xs].sort((a, b) => a - b);
@@ -177,8 +160,18 @@ async function firstFrames(address) {
   return { firstVisit: sum(cold), serviceWorkerStart: sum(warm) };
 }
 
-const server = await serve(site);
+const server = await servePage(site);
 try {
+  if (framesOnly) {
+    const frames = await firstFrames(server.url);
+    fs.writeFileSync(path.join(out, 'frames.json'), JSON.stringify(frames, null, 2));
+    for (const [name, f] of Object.entries(frames)) {
+      console.log(`${name}: first frame ${Math.round(f.firstFrameMs)} ms (${f.all.join(', ')}), Game::Start ${Math.round(f.gameStartMs)} ms, steps ${
+        Object.entries(f.stepsMs).map(([k, v]) => `${k} ${Math.round(v)}`).join(', ')} ms`);
+    }
+    server.stop();
+    process.exit(0);
+  }
   const lighthouseRuns = [];
   for (let i = 0; i < 3; i++) lighthouseRuns.push(await runLighthouse(server.url));
   // The run with the median performance score stands for all three.

@@ -14,13 +14,13 @@
 
 #include <algorithm>
 #include <filesystem>
-#include <fstream>
 #include <memory>
 #include <sstream>
 #include <unordered_map>
 #include <unordered_set>
 
 #include "core/engine.h"
+#include "core/whole_file.h"
 
 using nlohmann::json;
 namespace fs = std::filesystem;
@@ -87,14 +87,12 @@ private:
 
     // [SECTION] Reading files
     json ReadFile(const std::string& file) {
-        std::error_code ec;
-        if (fs::exists(file, ec) && !fs::is_regular_file(file, ec)) throw SceneError{file, "", "not a regular file"};
-        std::ifstream in(file, std::ios::binary);
-        if (!in) throw SceneError{file, "", "cannot open the file"};
-        std::stringstream text;
-        text << in.rdbuf();
+        std::string text;
+        const WholeFile read = ReadWholeFile(file, text);
+        if (read == WholeFile::NotAFile) throw SceneError{file, "", "not a regular file"};
+        if (read != WholeFile::Read) throw SceneError{file, "", "cannot open the file"};
         try {
-            return json::parse(text.str());
+            return json::parse(text);
         } catch (const json::parse_error& e) {
             throw SceneError{file, "", std::string("not valid JSON: ") + e.what()};
         }

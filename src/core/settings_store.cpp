@@ -164,8 +164,16 @@ bool SettingsStore::Open() {
     // WAL with FULL sync: a write that returned survives a crash of the game and a loss of power.
     // Where the file system cannot share memory between connections (a browser's), SQLite keeps
     // its rollback journal instead, which FULL sync makes just as durable.
+#ifndef __EMSCRIPTEN__
     if (!Exec("PRAGMA journal_mode=WAL") && !Exec("PRAGMA journal_mode=DELETE")) return false;
     if (!Exec("PRAGMA synchronous=FULL")) return false;
+#else
+    // In the browser the file lives in memory and reaches IndexedDB only whole, copied after a
+    // write has returned (save_folder::Sync): a journal file and syncs protect nothing there,
+    // and each of their calls is one from the game's worker to the page's thread. The journal
+    // stays in memory for a rollback, and the page's one connection keeps its lock.
+    if (!Exec("PRAGMA locking_mode=EXCLUSIVE") || !Exec("PRAGMA journal_mode=MEMORY") || !Exec("PRAGMA synchronous=OFF")) return false;
+#endif
     if (!Exec("CREATE TABLE IF NOT EXISTS settings (key TEXT PRIMARY KEY NOT NULL, value INTEGER NOT NULL)")) return false;
     // SQLite syncs a new WAL's folder but never a new database file's: after a power cut the
     // first commits could sit in a WAL whose database has no name on the disk. A new store is

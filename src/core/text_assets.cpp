@@ -2,8 +2,8 @@
 #include "core/text_assets.h"
 
 #include <cstdio>
-#include <fstream>
-#include <sstream>
+
+#include "core/whole_file.h"
 
 std::string TextAssets::FilePath(const std::string& relative) const { return root_ + "/" + relative; }
 
@@ -11,11 +11,8 @@ std::optional<std::string> TextAssets::Load(const std::string& resourcePath) con
     // Resource paths are the game's own names; one that climbs out of the folder is refused.
     if (resourcePath.empty() || resourcePath.find("..") != std::string::npos || resourcePath[0] == '/') return std::nullopt;
     for (const char* ext : {"", ".json", ".txt"}) {
-        std::ifstream in(FilePath(resourcePath + ext), std::ios::binary);
-        if (!in) continue;
-        std::ostringstream all;
-        all << in.rdbuf();
-        return all.str();
+        std::string text;
+        if (ReadWholeFile(FilePath(resourcePath + ext), text) == WholeFile::Read) return text;
     }
     return std::nullopt;
 }

@@ -13,10 +13,11 @@
 #include <array>
 #include <cctype>
 #include <cmath>
-#include <fstream>
 #include <map>
 #include <set>
 #include <sstream>
+
+#include "core/whole_file.h"
 
 // [SECTION] Helpers for messages and letters
 namespace {
@@ -352,20 +353,14 @@ CatalogueLoad ParseCatalogue(const std::string& text, const std::string& source)
 }
 
 CatalogueLoad LoadCatalogue(const std::string& path) {
-    std::ifstream in(path, std::ios::binary);
-    if (!in) {
+    std::string text;
+    const WholeFile read = ReadWholeFile(path, text);
+    if (read != WholeFile::Read) {
         CatalogueLoad r;
-        r.error = path + ": cannot open the catalogue file";
+        r.error = path + (read == WholeFile::Missing ? ": cannot open the catalogue file" : ": cannot read the catalogue file");
         return r;
     }
-    std::ostringstream text;
-    text << in.rdbuf();
-    if (in.bad()) {
-        CatalogueLoad r;
-        r.error = path + ": cannot read the catalogue file";
-        return r;
-    }
-    return ParseCatalogue(text.str(), path);
+    return ParseCatalogue(text, path);
 }
 
 // [SECTION] The checks of the whole catalogue

@@ -16,16 +16,24 @@
 //
 // The page can ask about the running game through Module.picquiz (see picquiz_probe below):
 // read-only, for the browser test and for looking at the game from the developer tools.
+//
+// All of this runs in a worker beside the page (web/CMakeLists.txt): the canvas is an
+// OffscreenCanvas there, SDL's listeners on the page queue the input to it, and what only the
+// page's thread can do (its messages, its margins) is asked of that thread
+// (platform/web_page_thread.h). The probe runs on the page's thread, between two frames.
 #include "platform/web_backend.h"
 
 #include <SDL.h>
 #include <SDL_ttf.h>
 #include <emscripten.h>
+#include <emscripten/threading.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstdio>
 #include <memory>
+#include <mutex>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -33,11 +41,13 @@
 #include <nlohmann/json.hpp>
 
 #include "core/input.h"
+#include "core/whole_file.h"
 #include "gameplay/gameplay_controller.h"
 #include "platform/desktop_platform.h"
 #include "platform/sdl_events.h"
 #include "platform/sdl_frame.h"
 #include "platform/web_loop.h"
+#include "platform/web_page_thread.h"
 #include "platform/web_platform.h"
 #include "render/renderer.h"
 #include "render/sprite_prefetch.h"
@@ -80,6 +90,7 @@ struct WebPage {
     int sleptMs = 0;              // what the last frame asked: 0 the next frame, -1 sleep, or ms
     bool dirty = true;
     StartStep step = StartStep::Canvas;
+    bool filesKept = false;   // the assets and fonts are in the worker's memory (KeepFolderInMemory)
     struct StepTime {
         const char* step;
         double ms;
@@ -87,34 +98,54 @@ struct WebPage {
     };
     std::vector<StepTime> steps;  // the start's steps, in order
     double firstFrameMs = 0;      // when the first frame was presented, from the page's navigation
+    Viewport view;                // the scene's place on the canvas after the last frame, for the probe
+    int canvasWidth = 0, canvasHeight = 0;    // the canvas's pixels after the last frame
+    // Held by a frame as it runs, and by the probe on the page's thread, which so sees the game
+    // between two frames only.
+    std::mutex frameLock;
 };
 
 // The page outlives main(), which returns once the loop is set up; the probe, called from the
-// page's JavaScript, has no other way to reach it.
-WebPage* page = nullptr;
+// page's JavaScript, has no other way to reach it (declared with the page's margins above).
 
-EM_JS(void, JsStarted, (), {
+EM_JS(void, JsStartedOnPage, (), {
     if (typeof Module['onGameStarted'] === 'function') Module['onGameStarted']();
 });
 
-EM_JS(void, JsFailed, (const char* message), {
+EM_JS(void, JsFailedOnPage, (const char* message), {
     var text = UTF8ToString(message);
     if (typeof Module['onGameFailed'] === 'function') Module['onGameFailed'](text);
 });
 
 // The page's unsafe margins (a notch, rounded corners: CSS's safe-area insets) in the canvas's
 // pixels, as web/shell.html measures them: 0 where the page says nothing.
-EM_JS(float, JsInset, (int side), {
+// `ratio` is the canvas's pixels per CSS pixel (the canvas itself is the worker's).
+EM_JS(float, JsInset, (int side, float ratio), {
     var insets = Module['safeInsets'];
-    var canvas = Module['canvas'];
-    if (!insets || !canvas || !canvas.clientWidth) return 0;
-    return (insets[side] || 0) * canvas.width / canvas.clientWidth;
+    if (!insets) return 0;
+    return (insets[side] || 0) * ratio;
 });
 
-Insets PageInsets() { return {JsInset(0), JsInset(1), JsInset(2), JsInset(3)}; }
+void JsStarted() { page_thread::Run([] { JsStartedOnPage(); }); }
+void JsFailed(const char* message) { page_thread::Run([message] { JsFailedOnPage(message); }); }
 
-EM_JS(void, JsInstallProbe, (), {
+WebPage* page = nullptr;
+
+Insets PageInsets() {
+    Insets in;
+    int pixels = 0, css = 0;
+    if (page && page->target) SDL_GetRendererOutputSize(page->target, &pixels, nullptr);
+    if (page && page->window) SDL_GetWindowSize(page->window, &css, nullptr);
+    const float ratio = css > 0 ? float(pixels) / float(css) : 0.0f;
+    page_thread::Run([&in, ratio] { in = {JsInset(0, ratio), JsInset(1, ratio), JsInset(2, ratio), JsInset(3, ratio)}; });
+    return in;
+}
+
+EM_JS(void, JsInstallProbeOnPage, (), {
     var ask = function(what, arg) {
+        // Until the start has run to the end there is nothing to ask the game about (and the
+        // start's steps are not held up by the page waiting between them).
+        if (!Module['_picquiz_started']()) return what === 'paths' ? [] : what === 'state' ? { started: false } : null;
         var out = Module.ccall('picquiz_probe', 'string', ['string', 'string'], [what, arg || ""]);
         return out ? JSON.parse(out) : null;
     };
@@ -125,6 +156,10 @@ EM_JS(void, JsInstallProbe, (), {
         state: function() { return ask('state'); }
     };
 });
+
+void JsInstallProbe() { page_thread::Run([] { JsInstallProbeOnPage(); }); }
+
+std::atomic<bool> started{false};
 
 // Notes a start step's time since t0 and the loop call that it ran in.
 void Timed(WebPage& p, const char* step, double t0) { p.steps.push_back({step, emscripten_get_now() - t0, web_loop::Calls()}); }
@@ -161,6 +196,14 @@ int StartGame(WebPage& p) {
         p.step = StartStep::Save;
         return web_loop::kYield;
     case StartStep::Save:
+        // While IndexedDB gives the saved game back, which the start waits for anyway: the
+        // assets and the fonts into the worker's memory at once, one call to the page's thread
+        // (where the file system is) instead of one for every scene, picture and font file.
+        if (!p.filesKept) {
+            KeepFolderInMemory(p.options.assets);
+            KeepFolderInMemory(kFontDir);
+            p.filesKept = true;
+        }
         if (!save_folder::Ready()) return web_loop::kNextFrame;
         p.step = StartStep::Load;
         return web_loop::kYield;
@@ -214,8 +257,21 @@ int StartGame(WebPage& p) {
 }
 
 // One frame of the page; returns when the next one is wanted (see web_loop.h).
+int FrameLocked(WebPage& p);
+
 int Frame(void* arg) {
     WebPage& p = *static_cast<WebPage*>(arg);
+    std::lock_guard<std::mutex> hold(p.frameLock);
+    const int next = FrameLocked(p);
+    started.store(p.step == StartStep::Done && p.game != nullptr);
+    if (p.output) {
+        p.view = p.layout.Fit(p.game->engine().Root(), p.target, PageInsets());
+        SDL_GetRendererOutputSize(p.target, &p.canvasWidth, &p.canvasHeight);
+    }
+    return next;
+}
+
+int FrameLocked(WebPage& p) {
     if (p.step != StartStep::Done) {
         const int next = StartGame(p);
         if (p.step != StartStep::Done) return next;
@@ -276,7 +332,7 @@ nlohmann::json ProbeNode(WebPage& p, const std::string& path) {
     const Node* n = p.game->engine().Find(path);
     if (!n) return nullptr;
     // The node's rectangle in CSS pixels from the canvas's top left, where the page's events land.
-    const Viewport& v = p.layout.Fit(p.game->engine().Root(), p.target, PageInsets());
+    const Viewport& v = p.view;
     int ww = 1, wh = 1;
     SDL_GetWindowSize(p.window, &ww, &wh);
     const float cssX = float(ww) / std::max(v.outputWidth, 1), cssY = float(wh) / std::max(v.outputHeight, 1);
@@ -335,6 +391,8 @@ nlohmann::json ProbeState(const WebPage& p) {
     j["startMs"] = startMs;
     j["startSteps"] = steps;
     j["firstFrameMs"] = p.firstFrameMs;
+    // The canvas's own pixels: the page's element only stands in for the worker's canvas.
+    j["canvas"] = {p.canvasWidth, p.canvasHeight};
     return j;
 }
 
@@ -346,9 +404,22 @@ nlohmann::json ProbeState(const WebPage& p) {
 // "state": started, idle, the fingers on the screen, the store, and the start's figures
 // (startMs, firstFrameMs, and startSteps: each step's name, time and loop call). Valid until the
 // next call.
+// Whether the probe has a game to ask about; read by the probe's JavaScript on the page.
+extern "C" EMSCRIPTEN_KEEPALIVE int picquiz_started() { return started.load() ? 1 : 0; }
+
 extern "C" EMSCRIPTEN_KEEPALIVE const char* picquiz_probe(const char* what, const char* arg) {
     static std::string out;
     nlohmann::json j;
+    std::unique_lock<std::mutex> hold;
+    if (page) {
+        // A frame may be waiting on this thread for one of its calls (the file system, the
+        // page's margins): those run while the frame is waited for, or neither would end.
+        hold = std::unique_lock<std::mutex>(page->frameLock, std::try_to_lock);
+        while (!hold.owns_lock()) {
+            emscripten_main_thread_process_queued_calls();
+            hold.try_lock();
+        }
+    }
     const std::string w = what ? what : "";
     if (page && w == "node") j = ProbeNode(*page, arg ? arg : "");
     else if (page && w == "level") j = ProbeLevel(*page);

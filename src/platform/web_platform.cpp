@@ -1,5 +1,12 @@
 // Web facades. The JavaScript halves live in EM_JS blocks next to the C++ that calls them.
+//
+// The game runs in a worker: what only the page's own thread has (vibration, new tabs,
+// reloading, the file system and with it IndexedDB's copy of the save folder, the page's
+// messages) runs there (platform/web_page_thread.h). The worker has the navigator's language
+// and network state itself.
 #include "platform/web_platform.h"
+
+#include "platform/web_page_thread.h"
 
 #include <emscripten.h>
 
@@ -36,7 +43,7 @@ EM_JS(void, JsOpen, (const char* url), {
 // browser keeps nothing for this page, "full" when a write did not fit, "ok" after a good write.
 EM_JS(void, JsMount, (const char* path), {
     var dir = UTF8ToString(path);
-    var save = Module['picquizSave'] = { dir: dir, ready: false, busy: false, again: false, synced: 0, failed: 0,
+    var save = Module['picquizSave'] = { dir: dir, ready: false, busy: false, pending: null, synced: 0, failed: 0,
                                          restart: false, lastError: '' };
     var tell = function(state) { if (typeof Module['onStorage'] === 'function') Module['onStorage'](state); };
     try { FS.mkdir(dir); } catch (e) { /* already there after a restart of the game */ }
@@ -51,7 +58,86 @@ EM_JS(void, JsMount, (const char* path), {
         tell('none');
         return;
     }
-    FS.mount(IDBFS, {}, dir);
+    var mount = FS.mount(IDBFS, {}, dir).mount;
+    // The folder as it is now, every file copied: taken while the game waits for it, between two
+    // of its writes. IndexedDB answers later, and by then the game, on its own thread, may be
+    // halfway through its next write; what reaches IndexedDB must be one whole state of the
+    // folder, as the game left it after a write, never a mix of two.
+    save.capture = function() {
+        var taken = null;
+        IDBFS.getLocalSet(mount, function(err, local) {
+            if (err) throw err;
+            var entries = {};
+            Object.keys(local.entries).forEach(function(path) {
+                var stat = FS.stat(path);
+                var entry = { 'timestamp': stat.mtime, 'mode': stat.mode };
+                if (FS.isFile(stat.mode)) entry['contents'] = FS.readFile(path);
+                entries[path] = entry;
+            });
+            taken = entries;
+        });
+        return taken;
+    };
+    // Writes a captured folder to IndexedDB in the layout IDBFS reads back at the next start, in
+    // one transaction: every file put (the folder is a few kilobytes, and two writes within the
+    // same millisecond have the same time stamp, so a change cannot be told by its time), and
+    // what is gone removed.
+    save.store = function(entries, done) {
+        IDBFS.getRemoteSet(mount, function(err, remote) {
+            if (err) return done(err);
+            var put = Object.keys(entries);
+            var gone = Object.keys(remote.entries).filter(function(path) { return !entries[path]; });
+            if (!put.length && !gone.length) return done(null);
+            var failed = false;
+            var fail = function(e) { if (!failed) { failed = true; done(e); } };
+            try {
+                var transaction = remote.db.transaction([IDBFS.DB_STORE_NAME], 'readwrite');
+                transaction.onerror = function(e) { fail(transaction.error || e); e.preventDefault(); };
+                transaction.onabort = function(e) { fail(transaction.error || e); };
+                transaction.oncomplete = function() { if (!failed) done(null); };
+                var files = transaction.objectStore(IDBFS.DB_STORE_NAME);
+                // Folders before the files inside them; files removed before their folders.
+                put.sort().forEach(function(path) { files.put(entries[path], path); });
+                gone.sort().reverse().forEach(function(path) { files.delete(path); });
+            } catch (e) {
+                fail(e);
+            }
+        });
+    };
+    // Takes the folder now and writes it out (Module.picquizSave.writeOut: the page's tests call
+    // it too, to see what a write-out keeps).
+    save.writeOut = function() {
+        var taken;
+        try {
+            taken = save.capture();
+        } catch (e) {
+            console.error('picquiz: cannot read the save folder to write it out: ' + e);
+            return;
+        }
+        // One write-out at a time, and the newest folder taken meanwhile after it: two at once could
+        // finish out of order and leave the older file in IndexedDB.
+        if (save.busy) { save.pending = taken; return; }
+        save.busy = true;
+        var done = function(err) {
+            if (err) {
+                save.failed++;
+                save.lastError = String(err && err.name ? err.name + ': ' + err.message : err);
+                // A full storage is the player's to mend, and the page tells them how; anything else
+                // is a fault for the console.
+                var full = /quota/i.test(save.lastError);
+                if (full) console.warn('picquiz: the browser storage is full: ' + save.lastError);
+                else console.error('picquiz: cannot write the saved game to the browser storage: ' + save.lastError);
+                if (typeof Module['onStorage'] === 'function') Module['onStorage'](full ? 'full' : 'failed');
+            } else {
+                save.synced++;
+                if (save.failed && typeof Module['onStorage'] === 'function') Module['onStorage']('ok');
+            }
+            if (save.pending) { var next = save.pending; save.pending = null; save.store(next, done); return; }
+            save.busy = false;
+            if (save.restart) location.reload();
+        };
+        save.store(taken, done);
+    };
     FS.syncfs(true, function(err) {
         if (err) {
             console.warn('picquiz: cannot read the saved game from the browser storage: ' + err);
@@ -66,30 +152,7 @@ EM_JS(int, JsReady, (), { return Module['picquizSave'] && Module['picquizSave'].
 
 EM_JS(void, JsSync, (), {
     var save = Module['picquizSave'];
-    if (!save || save.off) return;
-    // One write-out at a time, and one more if a write came in meanwhile: two at once could
-    // finish out of order and leave the older file in IndexedDB.
-    if (save.busy) { save.again = true; return; }
-    save.busy = true;
-    var done = function(err) {
-        if (err) {
-            save.failed++;
-            save.lastError = String(err && err.name ? err.name + ': ' + err.message : err);
-            // A full storage is the player's to mend, and the page tells them how; anything else
-            // is a fault for the console.
-            var full = /quota/i.test(save.lastError);
-            if (full) console.warn('picquiz: the browser storage is full: ' + save.lastError);
-            else console.error('picquiz: cannot write the saved game to the browser storage: ' + save.lastError);
-            if (typeof Module['onStorage'] === 'function') Module['onStorage'](full ? 'full' : 'failed');
-        } else {
-            save.synced++;
-            if (save.failed && typeof Module['onStorage'] === 'function') Module['onStorage']('ok');
-        }
-        if (save.again) { save.again = false; FS.syncfs(false, done); return; }
-        save.busy = false;
-        if (save.restart) location.reload();
-    };
-    FS.syncfs(false, done);
+    if (save && !save.off) save.writeOut();
 });
 
 EM_JS(void, JsRestartWhenSynced, (), {
@@ -100,7 +163,9 @@ EM_JS(void, JsRestartWhenSynced, (), {
 
 }  // namespace
 
-void BrowserVibration::Vibrate(int milliseconds) { JsVibrate(milliseconds); }
+void BrowserVibration::Vibrate(int milliseconds) {
+    page_thread::Run([milliseconds] { JsVibrate(milliseconds); });
+}
 
 bool BrowserNetwork::Reachable() {
     if (override_ >= 0) return override_ == 1;
@@ -120,13 +185,23 @@ std::string BrowserLanguage::Code() {
     return code.empty() ? "en" : code;
 }
 
-void BrowserStoreApp::Open(const std::string& url) { JsOpen(url.c_str()); }
+void BrowserStoreApp::Open(const std::string& url) {
+    page_thread::Run([&url] { JsOpen(url.c_str()); });
+}
 
 namespace save_folder {
 
-void Mount(const std::string& path) { JsMount(path.c_str()); }
-bool Ready() { return JsReady() != 0; }
-void Sync() { JsSync(); }
-void RestartWhenSynced() { JsRestartWhenSynced(); }
+void Mount(const std::string& path) {
+    page_thread::Run([&path] { JsMount(path.c_str()); });
+}
+bool Ready() {
+    bool ready = false;
+    page_thread::Run([&ready] { ready = JsReady() != 0; });
+    return ready;
+}
+// Waited for only while the folder is copied (see JsSync), so that the copy falls between two
+// of the store's writes; IndexedDB takes it afterwards, on its own, one write-out at a time.
+void Sync() { page_thread::Run([] { JsSync(); }); }
+void RestartWhenSynced() { page_thread::Post(JsRestartWhenSynced); }
 
 }  // namespace save_folder

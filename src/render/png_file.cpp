@@ -6,11 +6,21 @@
 
 #include <cstring>
 
+#include "core/whole_file.h"
+
 SDL_Surface* LoadPng(const std::string& file, std::string& error) {
+    // The file whole, then decoded from memory: libpng would read it in small pieces, each one a
+    // call to the page's thread in the browser.
+    std::string bytes;
+    const WholeFile read = ReadWholeFile(file, bytes);
+    if (read != WholeFile::Read) {
+        error = WholeFileProblem(read);
+        return nullptr;
+    }
     png_image image;
     std::memset(&image, 0, sizeof image);
     image.version = PNG_IMAGE_VERSION;
-    if (!png_image_begin_read_from_file(&image, file.c_str())) {
+    if (!png_image_begin_read_from_memory(&image, bytes.data(), bytes.size())) {
         error = image.message;
         return nullptr;
     }

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "core/whole_file.h"
 #include "render/png_file.h"
 
 namespace {
@@ -203,8 +204,20 @@ TTF_Font* Renderer::Font(int px, bool bold) {
     auto it = fonts_.find(key);
     if (it != fonts_.end()) return it->second;
     const std::string file = fontDir_ + (bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
-    TTF_Font* f = TTF_OpenFont(file.c_str(), px);
-    if (!f && reported_.insert(file).second) std::fprintf(stderr, "picquiz: %s: cannot open the font: %s\n", file.c_str(), TTF_GetError());
+    // Every size opens the same bytes, read once: FreeType reads a font file in small pieces, and
+    // in the browser each piece would be a call to the page's thread.
+    auto bytes = fontFiles_.find(file);
+    if (bytes == fontFiles_.end()) {
+        std::string data;
+        const WholeFile read = ReadWholeFile(file, data);
+        if ((read != WholeFile::Read || data.empty()) && reported_.insert(file).second)
+            std::fprintf(stderr, "picquiz: %s: cannot open the font: %s\n", file.c_str(), read == WholeFile::Read ? "the file is empty" : WholeFileProblem(read));
+        bytes = fontFiles_.emplace(file, std::move(data)).first;
+    }
+    TTF_Font* f = bytes->second.empty() ? nullptr
+                                        : TTF_OpenFontRW(SDL_RWFromConstMem(bytes->second.data(), static_cast<int>(bytes->second.size())), 1, px);
+    if (!f && !bytes->second.empty() && reported_.insert(file).second)
+        std::fprintf(stderr, "picquiz: %s: cannot open the font: %s\n", file.c_str(), TTF_GetError());
     fonts_[key] = f;
     return f;
 }

@@ -115,6 +115,7 @@ private:
     static constexpr std::size_t kSolids = 4;
     std::map<unsigned, Solid> solids_;     // the software renderer's translucent fills, by colour
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;
+    std::map<std::string, std::string> fontFiles_;   // each font file's bytes, read once for all its sizes
     std::map<TextKey, CachedText, TextOrder> texts_;
     unsigned long frame_ = 0;
     bool waitForPictures_ = true;

@@ -12,6 +12,7 @@
 #include <system_error>
 #include <cstdio>
 
+#include "core/whole_file.h"
 #include "render/png_file.h"
 #include "render/sprite_prefetch.h"
 
@@ -93,12 +94,10 @@ namespace {
 
 // A PNG's size from its header: the signature, then the IHDR chunk with width and height.
 std::pair<int, int> PngSize(const std::string& file) {
-    unsigned char head[24];
-    std::FILE* f = std::fopen(file.c_str(), "rb");
-    if (!f) return {0, 0};
-    const bool read = std::fread(head, 1, sizeof head, f) == sizeof head;
-    std::fclose(f);
-    if (!read || head[1] != 'P' || head[2] != 'N' || head[3] != 'G' || head[12] != 'I' || head[13] != 'H') return {0, 0};
+    std::string bytes;
+    if (ReadFileStart(file, 24, bytes) != WholeFile::Read || bytes.size() != 24) return {0, 0};
+    const auto* head = reinterpret_cast<const unsigned char*>(bytes.data());
+    if (head[1] != 'P' || head[2] != 'N' || head[3] != 'G' || head[12] != 'I' || head[13] != 'H') return {0, 0};
     const auto be = [&](int at) { return int(head[at]) << 24 | int(head[at + 1]) << 16 | int(head[at + 2]) << 8 | int(head[at + 3]); };
     return {be(16), be(20)};
 }

@@ -22,6 +22,8 @@ const site = process.env.PICQUIZ_WEB_SITE || path.join(root, 'build-web', 'site'
 const artefacts = process.env.PICQUIZ_WEB_ARTEFACTS || path.join(root, 'build-web', 'test-artefacts');
 const phone = { viewport: { width: 360, height: 760 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 const desktop = { viewport: { width: 1280, height: 800 }, deviceScaleFactor: 1 };
+// The page's own server: it sends the headers that let the game run in a worker beside the page.
+const serveScript = path.join(root, 'web', 'serve.py');
 
 let server;
 let url;
@@ -143,7 +145,7 @@ before(async () => {
   fs.mkdirSync(artefacts, { recursive: true });
   const port = await freePort();
   url = `http://127.0.0.1:${port}/`;
-  server = spawn('python3', ['-m', 'http.server', String(port), '--bind', '127.0.0.1', '--directory', site], {
+  server = spawn('python3', [serveScript, '--port', String(port), '--bind', '127.0.0.1', '--directory', site], {
     stdio: ['ignore', 'ignore', 'pipe'],
   });
   server.stderr.on('data', () => {});   // request lines; drained so the server never blocks
@@ -347,10 +349,12 @@ test('phone: resetting the progress ends the game, and the page starts afresh wi
 // ---- The installable web app: manifest, service worker, offline, new versions ----
 
 // A static server of its own on a folder of its own, which a test can stop (the network gone)
-// and start again on the same port.
-async function serveFolder(dir, port) {
+// and start again on the same port. `plain`: a server that sends no isolation headers.
+async function serveFolder(dir, port, plain = false) {
   const p = port || (await freePort());
-  const child = spawn('python3', ['-m', 'http.server', String(p), '--bind', '127.0.0.1', '--directory', dir], {
+  const command = plain ? ['-m', 'http.server', String(p), '--bind', '127.0.0.1', '--directory', dir]
+    : [serveScript, '--port', String(p), '--bind', '127.0.0.1', '--directory', dir];
+  const child = spawn('python3', command, {
     stdio: ['ignore', 'ignore', 'pipe'],
   });
   child.stderr.on('data', () => {});
@@ -415,6 +419,27 @@ async function launchProfile() {
   page.on('console', (m) => { if (m.type() === 'error') page.problems.push(m.text()); });
   return { context, page, close: async () => { await context.close(); fs.rmSync(profile, { recursive: true, force: true }); } };
 }
+
+test('web app: on a server that sends no isolation headers, the service worker adds them: one reload, and the game runs', async () => {
+  const dir = copySite();
+  const server = await serveFolder(dir, 0, true);
+  const { page, close } = await launchProfile();
+  try {
+    let documents = 0;
+    page.on('framenavigated', (f) => { if (f === page.mainFrame()) documents++; });
+    await page.goto(server.url);
+    await eventually(page, () => window.Module && Module.picquiz && Module.picquiz.state().started, null, 60000, 'a start after the reload');
+    assert.equal(await page.evaluate(() => self.crossOriginIsolated), true, 'the page is not isolated');
+    assert.equal(documents, 2, 'the page should have loaded exactly twice: once plain, once isolated');
+    assert.ok(await page.evaluate(() => navigator.serviceWorker.controller !== null), 'no worker controls the page');
+    assert.ok(await page.evaluate(() => document.getElementById('loading').classList.contains('done')));
+    assertNoProblems(page);
+  } finally {
+    await close();
+    await server.stop();
+    fs.rmSync(dir, { recursive: true, force: true });
+  }
+});
 
 test('web app: the manifest is valid, the worker takes control, the page is installable, and offline it starts with the progress kept', async () => {
   const dir = copySite();
@@ -524,25 +549,27 @@ test('web app: a new version replaces the old one at the next start, whole, and 
 test('phone: a page at rest runs no frame; a tap wakes it, and once everything stops it rests again', async () => {
   const context = await browser.newContext(phone);
   try {
-    // Every animation frame that anything on the page asks for, counted.
+    // Every animation frame that anything on the page asks for, counted, and those that the
+    // game's loop asks for in its worker.
     await context.addInitScript(() => {
       const ask = window.requestAnimationFrame.bind(window);
       window.animationFramesAsked = 0;
       window.requestAnimationFrame = (f) => { window.animationFramesAsked++; return ask(f); };
     });
     const page = await openGame(context);
-    const counts = () => page.evaluate(() => [window.animationFramesAsked, Module.picquizLoop.frames]);
+    const counts = () => page.evaluate(() => [window.animationFramesAsked, Module.picquizLoop.asked, Module.picquizLoop.frames]);
     // The start-up hint grant runs at 0.7 s; after that nothing is due.
     await page.waitForTimeout(1500);
-    const [asked0, frames0] = await counts();
+    const [asked0, loopAsked0, frames0] = await counts();
+    assert.ok(loopAsked0 > 0, 'the loop asked for no animation frame at all');
     await page.waitForTimeout(2000);
-    assert.deepEqual(await counts(), [asked0, frames0], 'frames ran while nothing moved');
+    assert.deepEqual(await counts(), [asked0, loopAsked0, frames0], 'frames ran while nothing moved');
 
     const level = await probe(page, 'level');
     const { x, y } = await centreOf(page, level.keys[keysFor(level)[0]]);
     await page.touchscreen.tap(x, y);
     await page.waitForFunction((p) => Module.picquiz.node(p).interactable === false, level.keys[keysFor(level)[0]], { timeout: 5000 });
-    const [, frames1] = await counts();
+    const [, , frames1] = await counts();
     assert.ok(frames1 > frames0, 'the tap ran no frame');
     // The key's flight to its slot ends, and the page rests again.
     await page.waitForTimeout(1500);
@@ -674,6 +701,55 @@ test('phone: a full browser storage is named on the page, and the game plays on'
     const store = (await probe(page, 'state')).store;
     assert.equal(store[completeKey(first)], 1);
     assert.equal(store[completeKey(second)], 1);
+  } finally {
+    await context.close();
+  }
+});
+
+test('phone: a write-out keeps the save folder as it was when written, though it changes before IndexedDB has it', async () => {
+  const context = await browser.newContext(phone);
+  try {
+    const page = await openGame(context);
+    await page.waitForFunction(() => Module.picquizSave.synced > 0 && !Module.picquizSave.busy, null, { timeout: 5000 });
+    // The game writes on its own thread: its next write can reach the file while IndexedDB is
+    // still taking the last one. A file of the save folder stands in for the store here.
+    const kept = await page.evaluate(async () => {
+      const save = Module.picquizSave;
+      const file = save.dir + '/write-out-check';
+      const settled = (count) => new Promise((resolve) => {
+        const look = () => (save.synced > count && !save.busy ? resolve() : setTimeout(look, 10));
+        look();
+      });
+      const stored = async () => {
+        const db = await new Promise((resolve, reject) => {
+          const open = indexedDB.open(save.dir);
+          open.onsuccess = () => resolve(open.result);
+          open.onerror = () => reject(open.error);
+        });
+        try {
+          return await new Promise((resolve, reject) => {
+            const get = db.transaction(['FILE_DATA']).objectStore('FILE_DATA').get(file);
+            get.onsuccess = () => resolve(get.result ? new TextDecoder().decode(get.result.contents) : null);
+            get.onerror = () => reject(get.error);
+          });
+        } finally {
+          db.close();
+        }
+      };
+      Module.FS.writeFile(file, 'as written');
+      let count = save.synced;
+      save.writeOut();
+      Module.FS.writeFile(file, 'changed before IndexedDB had it');
+      await settled(count);
+      const first = await stored();
+      Module.FS.unlink(file);
+      count = save.synced;
+      save.writeOut();
+      await settled(count);
+      return { first, afterRemoval: await stored() };
+    });
+    assert.deepEqual(kept, { first: 'as written', afterRemoval: null });
+    assertNoProblems(page);
   } finally {
     await context.close();
   }
