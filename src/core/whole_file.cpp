@@ -10,7 +10,11 @@
 #include <system_error>
 
 #ifdef __EMSCRIPTEN_PTHREADS__
+#include <emscripten/em_asm.h>
 #include <emscripten/threading.h>
+
+#include <cstdint>
+#include <cstring>
 #endif
 
 namespace fs = std::filesystem;
@@ -110,8 +114,101 @@ WholeFile ReadFileStart(const std::string& file, std::size_t n, std::string& out
     return result;
 }
 
+#ifdef __EMSCRIPTEN_PTHREADS__
+namespace {
+
+// The page's thread packs every regular file under `folder` into `into` (room for `room` bytes)
+// as records of a little-endian u32 path length, the UTF-8 path, a u32 size and the bytes, with
+// JavaScript and the file system's own reads alone: running the game's code there would have
+// the page compile it first, on its first call, while the page loads. Returns the bytes that the
+// records take (none written when they do not fit), or -1 when the folder cannot be read.
+int PackOnPage(const std::string& folder, char* into, int room) {
+    return MAIN_THREAD_EM_ASM_INT({
+        // No comma outside brackets here: the macro would split the code at it.
+        var top = UTF8ToString($0);
+        var into = $1;
+        var room = $2;
+        var files = [];
+        try {
+            var walk = function(dir) {
+                FS.readdir(dir).forEach(function(name) {
+                    if (name === '.' || name === '..') return;
+                    var path = dir + '/' + name;
+                    var mode = FS.lstat(path).mode;
+                    if (FS.isDir(mode)) walk(path);
+                    else if (FS.isFile(mode)) files.push(path);
+                });
+            };
+            walk(top);
+        } catch (e) {
+            return -1;
+        }
+        var need = 0;
+        var sizes = files.map(function(path) {
+            var size = FS.stat(path).size;
+            need += 8 + lengthBytesUTF8(path) + size;
+            return size;
+        });
+        if (need > room) return need;
+        var u32 = function(at, value) {
+            HEAPU8[at] = value & 255;
+            HEAPU8[at + 1] = (value >>> 8) & 255;
+            HEAPU8[at + 2] = (value >>> 16) & 255;
+            HEAPU8[at + 3] = (value >>> 24) & 255;
+        };
+        var at = into;
+        for (var i = 0; i < files.length; i++) {
+            var pathBytes = lengthBytesUTF8(files[i]);
+            u32(at, pathBytes);
+            stringToUTF8(files[i], at + 4, pathBytes + 1);
+            at += 4 + pathBytes;
+            u32(at, sizes[i]);
+            var stream = FS.open(files[i], 'r');
+            try {
+                if (FS.read(stream, HEAP8, at + 4, sizes[i], 0) !== sizes[i]) return -1;
+            } finally {
+                FS.close(stream);
+            }
+            at += 4 + sizes[i];
+        }
+        return need;
+    }, folder.c_str(), into, room);
+}
+
+std::uint32_t U32At(const char* at) {
+    std::uint32_t v;
+    std::memcpy(&v, at, sizeof v);
+    return v;
+}
+
+// The packed folder's files, read on the page's thread without the game's code; false when the
+// page could not read it (the caller then walks the folder itself).
+bool FolderFromPage(const std::string& folder, std::map<std::string, std::string>& files) {
+    if (emscripten_is_main_runtime_thread()) return false;
+    const int need = PackOnPage(folder, nullptr, 0);
+    if (need < 0) return false;
+    // One more byte: stringToUTF8 ends each path with a zero, which the next record overwrites.
+    std::string packed(static_cast<std::size_t>(need) + 1, '\0');
+    if (PackOnPage(folder, packed.data(), need + 1) != need) return false;
+    for (std::size_t at = 0; at + 8 <= static_cast<std::size_t>(need);) {
+        const std::size_t pathBytes = U32At(&packed[at]);
+        std::string path = packed.substr(at + 4, pathBytes);
+        at += 4 + pathBytes;
+        const std::size_t size = U32At(&packed[at]);
+        files.emplace(Normal(path), packed.substr(at + 4, size));
+        at += 4 + size;
+    }
+    return true;
+}
+
+}  // namespace
+#endif
+
 std::size_t KeepFolderInMemory(const std::string& folder) {
     std::map<std::string, std::string> files;
+#ifdef __EMSCRIPTEN_PTHREADS__
+    if (!FolderFromPage(folder, files))
+#endif
     WithFiles([&] {
         std::error_code ec;
         for (auto it = fs::recursive_directory_iterator(folder, ec); !ec && it != fs::recursive_directory_iterator(); it.increment(ec)) {
