@@ -56,6 +56,16 @@ async function openGame(context) {
   return page;
 }
 
+// The canvas's backing size as the page sees it. The game draws on the canvas from its worker,
+// and the page's element takes the size of the worker's canvas only when a frame of that size
+// reaches the screen, a moment after the start: wait (up to 5 s) for the size looked for, then
+// give whatever it is, for the test to compare.
+async function backingSize(page, [width, height]) {
+  await page.waitForFunction(([w, h]) => Module.canvas.width === w && Module.canvas.height === h, [width, height], { timeout: 5000 })
+    .catch(() => {});
+  return page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
+}
+
 async function waitStarted(page) {
   await page.waitForFunction(() => window.Module && Module.picquiz && Module.picquiz.state().started, null, { timeout: 60000 });
   await page.waitForSelector('#loading.done', { state: 'attached', timeout: 10000 });
@@ -175,7 +185,7 @@ test('phone: the game fills the whole window in portrait, in the device\'s pixel
     assert.ok(Math.abs(box.height - 760) < 1, `canvas height ${box.height}`);
     assert.ok(Math.abs(box.x) < 1 && Math.abs(box.y) < 1, `canvas at ${box.x}, ${box.y}`);
     // SDL draws in device pixels, so a phone's screen gets a sharp picture.
-    const backing = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
+    const backing = await backingSize(page, [720, 1520]);
     assert.deepEqual(backing, [720, 1520]);
     const background = await page.evaluate(() => getComputedStyle(document.body).backgroundColor);
     assert.equal(background, 'rgb(191, 232, 240)');
@@ -792,7 +802,7 @@ for (const s of screens) {
     const context = await browser.newContext({ viewport: { width: s.w, height: s.h }, deviceScaleFactor: s.dpr, isMobile: portrait, hasTouch: portrait });
     try {
       const page = await openGame(context);
-      const backing = await page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
+      const backing = await backingSize(page, [s.w * s.dpr, s.h * s.dpr]);
       assert.deepEqual(backing, [s.w * s.dpr, s.h * s.dpr], 'the canvas draws in the device\'s pixels');
       await page.waitForFunction(() => Module.picquiz.state().idle, null, { timeout: 10000 });
       await page.waitForTimeout(1200);   // past the start-up grant
