@@ -53,7 +53,7 @@ EM_JS(void, JsMount, (const char* path, int* ready), {
         Atomics.notify(HEAP32, ready >> 2);
     };
     var save = Module['picquizSave'] = { dir: dir, ready: false, busy: false, pending: null, synced: 0, failed: 0,
-                                         restart: false, lastError: '' };
+                                         restart: false, lastError: "" };
     var tell = function(state) { if (typeof Module['onStorage'] === 'function') Module['onStorage'](state); };
     try { FS.mkdir(dir); } catch (e) { /* already there after a restart of the game */ }
     var hasStore = false;
