@@ -5,9 +5,11 @@
 // 50 ms at four times this machine's: any task here over 12.5 ms blocks there) with what fills
 // them, the worker's tasks, and the game's functions that V8 compiled on their first call, the
 // slowest first. The traces go to OUT/*.json (chrome://tracing or Perfetto opens them); the
-// summary to OUT/trace.md. Nothing here passes or fails.
+// summary to OUT/trace.md. Nothing here passes or fails. --profile adds V8's sampling profiler
+// to the trace; --symbols names the functions from a symbol map (a second link of the same
+// objects with --emit-symbol-map writes one and the same index.wasm).
 //
-//   node trace.mjs SITE OUT [--runs N] [--symbols index.js.symbols]
+//   node trace.mjs SITE OUT [--runs N] [--profile] [--symbols index.html.symbols]
 import fs from 'node:fs';
 import path from 'node:path';
 import { chromium } from 'playwright-core';
@@ -22,7 +24,7 @@ const runs = Number(option('--runs', 2));
 // Emscripten's symbol map (index of each function: its name), when the build wrote one.
 const symbolsFile = option('--symbols', null);
 if (!site || !out) {
-  console.error('usage: node trace.mjs SITE OUT [--runs N] [--symbols FILE]');
+  console.error('usage: node trace.mjs SITE OUT [--runs N] [--profile] [--symbols FILE]');
   process.exit(2);
 }
 fs.mkdirSync(out, { recursive: true });
