@@ -49,6 +49,12 @@ public:
     // labels are most of what it holds. Once per renderer; true if it ran now.
     bool Rehearse(const Node& root, const Viewport& viewport);
     bool Rehearsed() const { return rehearsed_; }
+    // Hidden pieces: before drawing, a pass finds the opaque rectangles (plain fills and the
+    // one-colour middles of 9-slice sprites, upright, at full alpha); a piece wholly under a
+    // later one is left out, and a fill is cut to what shows around it. The frame's pixels are
+    // the same either way. On by default; off for tests and for the benchmarks' comparisons.
+    void SetCulling(bool on) { culling_ = on; }
+    long DrawnPixels() const { return drawnPixels_; }   // output pixels the last frame's pieces covered, within their clips
 
 private:
     // A text's look: the cache keys by it, so a label shown again (a panel sliding back in)
@@ -85,7 +91,25 @@ private:
     static constexpr unsigned long kTextFrames = 600;
     static constexpr long kTextPixels = 2'000'000;
 
+    // Output pixels from (x0, y0) to (x1, y1), the far edges excluded.
+    struct PixelRect {
+        int x0, y0, x1, y1;
+    };
+    struct Cover {
+        PixelRect rect;
+        unsigned long order;   // the node that draws it, counted in drawing order
+    };
+    static constexpr int kCutDepth = 4;   // a fill is cut around this many covers at most
+
+    void Walk(const Node& root, const Viewport& v);   // every shown node in drawing order, as the pass in hand needs
     void DrawNode(const Node& n, const Viewport& v, const struct SDL_Rect* clip);
+    void Visit(const Node& n, const Viewport& v, const struct SDL_Rect* clip);   // the node's own image and text
+    void NoteCover(const Node& n, const Viewport& v, const struct SDL_Rect* clip);
+    PixelRect Visible(int x0, int y0, int x1, int y1, const Viewport& v) const;   // within the output and the clip
+    bool Hidden(const struct SDL_FRect& dst, const Viewport& v);   // counts what it does not hide
+    // Calls `draw` for each part of `r` that no later cover (from `from` on) hides.
+    template <class DrawPart>
+    void Uncovered(const PixelRect& r, std::size_t from, int depth, const DrawPart& draw);
     void DrawContent(const Node& content, const Viewport& v, const struct SDL_Rect* clip);
     void Prefetch(const Node& n, const Viewport& v);   // the node's pictures read ahead, on threads
     void DrawImage(const Node& n, const Viewport& v);
@@ -100,6 +124,7 @@ private:
     TTF_Font* Font(int px, bool bold);
     SDL_Texture* White();   // a plain rectangle that is turned, made when first needed
     void Fill(const struct SDL_FRect& dst, unsigned char r, unsigned char g, unsigned char b, unsigned char a, const Viewport& v);
+    SDL_Texture* SolidPicture(unsigned rgb, int w, int h);   // the software renderer's picture of one colour, at least w × h
 
     SDL_Renderer* target_;
     SDL_Texture* white_ = nullptr;
@@ -124,4 +149,11 @@ private:
     bool rehearsed_ = false;
     static constexpr int kRehearsalPixels = 16;   // the side of the target that Rehearse draws on
     std::set<std::string> reported_;
+    bool culling_ = true;
+    bool collecting_ = false;             // the pass that finds the covers, drawing nothing
+    std::vector<Cover> covers_;           // this frame's, in drawing order; kept between frames for its memory
+    std::size_t laterCover_ = 0;          // the first cover drawn after the node being drawn
+    unsigned long order_ = 0;
+    const struct SDL_Rect* clip_ = nullptr;   // the clip of the node being drawn
+    long drawnPixels_ = 0;
 };
