@@ -15,6 +15,12 @@ namespace {
 
 Uint8 Byte(float v) { return static_cast<Uint8>(std::clamp(v, 0.0f, 1.0f) * 255.0f + 0.5f); }
 
+#ifdef __EMSCRIPTEN__
+constexpr bool kFontsInMemory = true;
+#else
+constexpr bool kFontsInMemory = false;
+#endif
+
 // Canvas units (bottom left, y up) to output pixels (top left, y down).
 SDL_FPoint ToOutput(const Viewport& v, Vec2 p) { return {v.ToPixelX(p.x), v.ToPixelY(p.y)}; }
 
@@ -239,20 +245,27 @@ TTF_Font* Renderer::Font(int px, bool bold) {
     auto it = fonts_.find(key);
     if (it != fonts_.end()) return it->second;
     const std::string file = fontDir_ + (bold ? "/DejaVuSans-Bold.ttf" : "/DejaVuSans.ttf");
-    // Every size opens the same bytes, read once: FreeType reads a font file in small pieces, and
-    // in the browser each piece would be a call to the page's thread.
-    auto bytes = fontFiles_.find(file);
-    if (bytes == fontFiles_.end()) {
-        std::string data;
-        const WholeFile read = ReadWholeFile(file, data);
-        if ((read != WholeFile::Read || data.empty()) && reported_.insert(file).second)
+    // In the browser every size opens the same bytes, read once: FreeType reads a font file in
+    // small pieces, and there each piece would be a call to the page's thread. Natively FreeType
+    // reads the file itself: both fonts' bytes held whole would stay resident, 1.4 MB for the few
+    // glyphs that the texts use. Either way the file is looked at once, for one clear message.
+    auto source = fontFiles_.find(file);
+    if (source == fontFiles_.end()) {
+        FontFile font;
+        const WholeFile read = kFontsInMemory ? ReadWholeFile(file, font.bytes) : ReadFileStart(file, 4, font.bytes);
+        font.usable = read == WholeFile::Read && !font.bytes.empty();
+        if (!font.usable && reported_.insert(file).second)
             std::fprintf(stderr, "picquiz: %s: cannot open the font: %s\n", file.c_str(), read == WholeFile::Read ? "the file is empty" : WholeFileProblem(read));
-        bytes = fontFiles_.emplace(file, std::move(data)).first;
+        if (!kFontsInMemory) font.bytes.clear();
+        source = fontFiles_.emplace(file, std::move(font)).first;
     }
-    TTF_Font* f = bytes->second.empty() ? nullptr
-                                        : TTF_OpenFontRW(SDL_RWFromConstMem(bytes->second.data(), static_cast<int>(bytes->second.size())), 1, px);
-    if (!f && !bytes->second.empty() && reported_.insert(file).second)
-        std::fprintf(stderr, "picquiz: %s: cannot open the font: %s\n", file.c_str(), TTF_GetError());
+    const FontFile& font = source->second;
+    SDL_RWops* rw = !font.usable     ? nullptr
+                    : kFontsInMemory ? SDL_RWFromConstMem(font.bytes.data(), static_cast<int>(font.bytes.size()))
+                                     : SDL_RWFromFile(file.c_str(), "rb");
+    TTF_Font* f = rw ? TTF_OpenFontRW(rw, 1, px) : nullptr;
+    if (!f && font.usable && reported_.insert(file).second)
+        std::fprintf(stderr, "picquiz: %s: cannot open the font: %s\n", file.c_str(), rw ? TTF_GetError() : SDL_GetError());
     fonts_[key] = f;
     return f;
 }

@@ -140,7 +140,11 @@ private:
     static constexpr std::size_t kSolids = 4;
     std::map<unsigned, Solid> solids_;     // the software renderer's translucent fills, by colour
     std::map<std::pair<int, bool>, TTF_Font*> fonts_;
-    std::map<std::string, std::string> fontFiles_;   // each font file's bytes, read once for all its sizes
+    struct FontFile {
+        bool usable = false;
+        std::string bytes;   // in the browser only: read once for all its sizes
+    };
+    std::map<std::string, FontFile> fontFiles_;
     std::map<TextKey, CachedText, TextOrder> texts_;
     unsigned long frame_ = 0;
     bool waitForPictures_ = true;
