@@ -214,3 +214,27 @@ TEST(Covers, InsideAScrollViewHideOnlyWithinTheView) {
 }
 
 }  // namespace
+
+namespace {
+
+// On a wide screen the scene is a portrait column, each panel clipped to it but the background:
+// the covers are clipped as their panels are, and the frames stay the same.
+TEST(HiddenPiecesOnAWideScreen, LeaveTheColumnAsItWas) {
+    auto g = StartScene();
+    ASSERT_TRUE(g->game) << g->error;
+    ASSERT_EQ(g->Run("screen 1600x900\nwait 1\npress Decor_Controller.LevelsButton\nwait 0.6\ncall Decor_Controller.SettingsButton\nwait 0.1"), "");
+    const Viewport& v = g->driver->View();
+    ASSERT_TRUE(v.column);
+    TwoFrames frames(AssetsDir(), v.outputWidth, v.outputHeight);
+    ASSERT_TRUE(frames.Ready()) << SDL_GetError();
+    long culled = 0;
+    for (const char* step : {"wait 0.017", "wait 0.1", "wait 0.5"}) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(g->Run(step), "");
+        EXPECT_TRUE(frames.Same(g->engine().Root(), v));
+        culled = std::max(culled, frames.Culled());
+    }
+    EXPECT_GT(culled, 10000) << "nothing was left out";
+}
+
+}  // namespace
