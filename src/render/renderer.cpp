@@ -421,23 +421,35 @@ bool Renderer::Hidden(const SDL_FRect& dst, const Viewport& v) {
 }
 
 template <class DrawPart>
-void Renderer::Uncovered(const PixelRect& r, std::size_t from, int depth, const DrawPart& draw) {
+void Renderer::Uncovered(const PixelRect& r, int depth, const DrawPart& draw) {
     if (r.x1 <= r.x0 || r.y1 <= r.y0) return;
-    for (std::size_t i = from; i < covers_.size(); ++i) {
+    // Cut around the later cover that hides the most of it; one that hides little is not worth
+    // the parts (each is a call, and with OpenGL a draw of its own).
+    const PixelRect* best = nullptr;
+    long most = 0;
+    for (std::size_t i = laterCover_; i < covers_.size(); ++i) {
         const PixelRect& c = covers_[i].rect;
-        if (c.x0 >= r.x1 || c.x1 <= r.x0 || c.y0 >= r.y1 || c.y1 <= r.y0) continue;
+        const long w = std::min(r.x1, c.x1) - std::max(r.x0, c.x0), h = std::min(r.y1, c.y1) - std::max(r.y0, c.y0);
+        if (w <= 0 || h <= 0) continue;
         if (c.x0 <= r.x0 && c.y0 <= r.y0 && c.x1 >= r.x1 && c.y1 >= r.y1) return;
-        if (depth == kCutDepth) break;
-        // What shows around the cover: the rows above and below it, and beside it the columns left and right.
-        const int y0 = std::max(r.y0, c.y0), y1 = std::min(r.y1, c.y1);
-        Uncovered({r.x0, r.y0, r.x1, y0}, i + 1, depth + 1, draw);
-        Uncovered({r.x0, y0, c.x0, y1}, i + 1, depth + 1, draw);
-        Uncovered({c.x1, y0, r.x1, y1}, i + 1, depth + 1, draw);
-        Uncovered({r.x0, y1, r.x1, r.y1}, i + 1, depth + 1, draw);
+        if (w * h > most) {
+            most = w * h;
+            best = &c;
+        }
+    }
+    const long area = static_cast<long>(r.x1 - r.x0) * (r.y1 - r.y0);
+    if (!best || depth == kCutDepth || (most * 4 < area && most < kWorthCutting)) {
+        drawnPixels_ += area;
+        draw(r);
         return;
     }
-    drawnPixels_ += static_cast<long>(r.x1 - r.x0) * (r.y1 - r.y0);
-    draw(r);
+    // What shows around it: the rows above and below it, and beside it the columns left and right.
+    const PixelRect c = *best;
+    const int y0 = std::max(r.y0, c.y0), y1 = std::min(r.y1, c.y1);
+    Uncovered({r.x0, r.y0, r.x1, y0}, depth + 1, draw);
+    Uncovered({r.x0, y0, c.x0, y1}, depth + 1, draw);
+    Uncovered({c.x1, y0, r.x1, y1}, depth + 1, draw);
+    Uncovered({r.x0, y1, r.x1, r.y1}, depth + 1, draw);
 }
 
 SDL_Texture* Renderer::SolidPicture(Uint32 rgb, int w, int h) {
@@ -475,7 +487,7 @@ void Renderer::Fill(const SDL_FRect& dst, Uint8 r, Uint8 g, Uint8 b, Uint8 a, co
         if (culling_ && whole && dst.w >= 1 && dst.h >= 1) {
             // On whole pixels, the parts of a fill paint exactly the pixels of the whole.
             const int x0 = static_cast<int>(dst.x), y0 = static_cast<int>(dst.y);
-            Uncovered(Visible(x0, y0, x0 + static_cast<int>(dst.w), y0 + static_cast<int>(dst.h), v), laterCover_, 0, [this](const PixelRect& p) {
+            Uncovered(Visible(x0, y0, x0 + static_cast<int>(dst.w), y0 + static_cast<int>(dst.h), v), 0, [this](const PixelRect& p) {
                 const SDL_FRect part{float(p.x0), float(p.y0), float(p.x1 - p.x0), float(p.y1 - p.y0)};
                 SDL_RenderFillRectF(target_, &part);
             });
@@ -497,7 +509,7 @@ void Renderer::Fill(const SDL_FRect& dst, Uint8 r, Uint8 g, Uint8 b, Uint8 a, co
     SDL_Texture* solid = SolidPicture(Uint32(r) << 16 | Uint32(g) << 8 | b, part.w, part.h);
     if (!solid) return;
     SDL_SetTextureAlphaMod(solid, a);
-    Uncovered(Visible(part.x, part.y, part.x + part.w, part.y + part.h, v), laterCover_, 0,
+    Uncovered(Visible(part.x, part.y, part.x + part.w, part.y + part.h, v), 0,
               [this, solid](const PixelRect& p) {
                   const SDL_Rect from{0, 0, p.x1 - p.x0, p.y1 - p.y0}, piece{p.x0, p.y0, p.x1 - p.x0, p.y1 - p.y0};
                   SDL_RenderCopy(target_, solid, &from, &piece);

@@ -100,6 +100,7 @@ private:
         unsigned long order;   // the node that draws it, counted in drawing order
     };
     static constexpr int kCutDepth = 4;   // a fill is cut around this many covers at most
+    static constexpr long kWorthCutting = 16384;   // pixels of a cover over a fill that make cutting it worth its parts
 
     void Walk(const Node& root, const Viewport& v);   // every shown node in drawing order, as the pass in hand needs
     void DrawNode(const Node& n, const Viewport& v, const struct SDL_Rect* clip);
@@ -107,9 +108,10 @@ private:
     void NoteCover(const Node& n, const Viewport& v, const struct SDL_Rect* clip);
     PixelRect Visible(int x0, int y0, int x1, int y1, const Viewport& v) const;   // within the output and the clip
     bool Hidden(const struct SDL_FRect& dst, const Viewport& v);   // counts what it does not hide
-    // Calls `draw` for each part of `r` that no later cover (from `from` on) hides.
+    // Calls `draw` for the parts of `r` around the later covers over it (the whole of it when
+    // none hides enough to be worth cutting), none for a part that one hides whole.
     template <class DrawPart>
-    void Uncovered(const PixelRect& r, std::size_t from, int depth, const DrawPart& draw);
+    void Uncovered(const PixelRect& r, int depth, const DrawPart& draw);
     void DrawContent(const Node& content, const Viewport& v, const struct SDL_Rect* clip);
     void Prefetch(const Node& n, const Viewport& v);   // the node's pictures read ahead, on threads
     void DrawImage(const Node& n, const Viewport& v);
