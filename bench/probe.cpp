@@ -9,13 +9,15 @@
 // seconds, in window pixels from the top left.
 //
 //   picquiz_probe [--title T] [--rss-at S] [--idle-from S] [--idle-to S] [--timeout S]
-//                 [--tap-at S X Y]... [--drag-at S X1 Y1 X2 Y2 SECONDS]... [--server PID] -- CMD ARGS...
+//                 [--tap-at S X Y]... [--drag-at S X1 Y1 X2 Y2 SECONDS]... [--server PID] [--frames-to FILE]
+//                 -- CMD ARGS...
 //
 // Prints key=value lines: first_frame_ms, rss_kb (at --rss-at), idle_cpu_s, idle_frames, the
 // wakes per second of the busiest thread over the idle stretch (voluntary and forced context
 // switches) and of all threads, the same for the --server process (a sound server the program
 // talks to), peak_rss_kb, frames_total, the slowest frame the program reported (a "frame N T MS"
-// line's MS) and the slowest but the first, exit.
+// line's MS) and the slowest but the first, exit. With --frames-to, every frame line the
+// program printed is kept in FILE as it came, for a look at the frames one by one.
 #include <X11/Xatom.h>
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
@@ -225,6 +227,7 @@ int main(int argc, char** argv) {
     double rssAt = 5, idleFrom = 5, idleTo = 15, timeout = 30;
     std::vector<Act> acts;
     pid_t server = 0;
+    std::string framesTo;
     int i = 1;
     for (; i < argc; ++i) {
         const std::string a = argv[i];
@@ -241,6 +244,7 @@ int main(int argc, char** argv) {
         else if (a == "--idle-to") num(idleTo);
         else if (a == "--timeout") num(timeout);
         else if (a == "--server" && i + 1 < argc) server = std::atoi(argv[++i]);
+        else if (a == "--frames-to" && i + 1 < argc) framesTo = argv[++i];
         else if (a == "--tap-at" && i + 3 < argc) {
             acts.push_back({std::atof(argv[i + 1]), std::atoi(argv[i + 2]), std::atoi(argv[i + 3]), 0, 0, 0});
             i += 3;
@@ -251,7 +255,7 @@ int main(int argc, char** argv) {
         } else {
             std::fprintf(stderr,
                          "usage: picquiz_probe [--title T] [--rss-at S] [--idle-from S] [--idle-to S] [--timeout S] [--tap-at S X Y]... "
-                         "[--drag-at S X1 Y1 X2 Y2 SECONDS]... [--server PID] -- CMD...\n");
+                         "[--drag-at S X1 Y1 X2 Y2 SECONDS]... [--server PID] [--frames-to FILE] -- CMD...\n");
             return 2;
         }
     }
@@ -278,6 +282,8 @@ int main(int argc, char** argv) {
     close(out[1]);
     fcntl(out[0], F_SETFL, O_NONBLOCK);
 
+    std::FILE* frameLines = framesTo.empty() ? nullptr : std::fopen(framesTo.c_str(), "w");
+    if (!framesTo.empty() && !frameLines) std::fprintf(stderr, "picquiz_probe: cannot write %s\n", framesTo.c_str());
     long frames = 0, idleFrames = 0;
     double worstFrameMs = 0, worstLaterMs = 0;   // of all frames; of all but the first
     std::string partial;
@@ -293,6 +299,7 @@ int main(int argc, char** argv) {
                 if (partial.rfind("frame", 0) == 0) {
                     ++frames;
                     if (inIdle) ++idleFrames;
+                    if (frameLines) std::fprintf(frameLines, "%s\n", partial.substr(0, nl).c_str());
                     unsigned long n = 0;
                     double t = 0, ms = 0;
                     if (std::sscanf(partial.c_str(), "frame %lu %lf %lf", &n, &t, &ms) == 3) {
@@ -393,6 +400,8 @@ int main(int argc, char** argv) {
         kill(child, SIGKILL);
         waitpid(child, &status, 0);
     }
+    drain();
+    if (frameLines) std::fclose(frameLines);
     std::printf("alive_at_end=%d\n", wasAlive ? 1 : 0);
     XCloseDisplay(d);
     return first < 0 ? 1 : 0;

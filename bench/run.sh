@@ -175,7 +175,7 @@ echo "taps=$(grep -c '^press' "$work/play.txt")" >> "$out/playthrough.txt"
 # ---- the finished grid, scrolled in the window ----
 # The finished game's store; at 1.5 s the level grid opens (at the last row), then the finger
 # drags it to the first row and back, half a screen a drag, every card showing its picture:
-# the window's peak memory and its slowest frame.
+# the window's peak memory and its slowest frame (each frame's parts kept in grid-scroll-runN.frames).
 drags=()
 t=3
 for dir in down up; do
@@ -184,11 +184,12 @@ for dir in down up; do
         t=$(python3 -c "print($t + 0.7)")
     done
 done
-rm -f "$out"/grid-scroll-*.txt
+rm -f "$out"/grid-scroll-*.txt "$out"/grid-scroll-*.frames
 for i in $(seq 3); do
     cp "$work/finished.db" "$work/scroll.db"
     rm -f "$work/scroll.db-wal" "$work/scroll.db-shm"
-    env SDL_AUDIODRIVER=dummy PICQUIZ_FRAME_LOG=1 "$benchdir/picquiz_probe" --tap-at 1.5 "$levels_x" "$levels_y" "${drags[@]}" \
+    env SDL_AUDIODRIVER=dummy PICQUIZ_FRAME_LOG=1 "$benchdir/picquiz_probe" --frames-to "$out/grid-scroll-run$i.frames" \
+        --tap-at 1.5 "$levels_x" "$levels_y" "${drags[@]}" \
         --rss-at 14 --idle-from 14 --idle-to 15 -- "$game" --window 720x1280 --store "$work/scroll.db" --system-language en --network on \
         2>> "$out/probe.log" > "$out/grid-scroll-run$i.txt" || true
 done

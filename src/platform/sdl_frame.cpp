@@ -36,11 +36,14 @@ bool RehearseAtRest(SdlOutput& out) {
 bool RunFrame(SdlOutput& out, FrameTime time, bool& dirty, const std::function<bool(const SDL_Event&)>& onEvent) {
     Engine& engine = out.engine;
     auto unsafe = [&out] { return out.unsafe ? out.unsafe() : Insets{}; };
+    const double msPerTick = 1000.0 / static_cast<double>(SDL_GetPerformanceFrequency());
+    const Uint64 start = SDL_GetPerformanceCounter();
     bool worked = false;
     if (time.before > 0) {
         Advance(engine, time.before);
         worked = engine.Worked();
     }
+    const Uint64 eventsStart = SDL_GetPerformanceCounter();
     // The events land where the scene stands now; a resize among them is laid out for the drawing.
     const Viewport v = out.layout.Fit(engine.Root(), out.target, unsafe());
     SDL_Event e;
@@ -48,6 +51,7 @@ bool RunFrame(SdlOutput& out, FrameTime time, bool& dirty, const std::function<b
         if (onEvent(e)) dirty = true;
         DeliverEvent(engine, out.window, v, e);
     }
+    const Uint64 eventsEnd = SDL_GetPerformanceCounter();
     if (time.after > 0) {
         Advance(engine, time.after);
         worked = engine.Worked();
@@ -59,7 +63,17 @@ bool RunFrame(SdlOutput& out, FrameTime time, bool& dirty, const std::function<b
     }
     out.drawStart = SDL_GetPerformanceCounter();
     out.renderer.Draw(engine.Root(), out.layout.Fit(engine.Root(), out.target, unsafe()));
+    const Uint64 flushStart = SDL_GetPerformanceCounter();
+    // The present would carry out the queued calls itself; done first, each part is timed alone.
+    SDL_RenderFlush(out.target);
+    const Uint64 presentStart = SDL_GetPerformanceCounter();
     SDL_RenderPresent(out.target);
+    const Uint64 end = SDL_GetPerformanceCounter();
+    out.steps = {.update = static_cast<double>((eventsStart - start) + (out.drawStart - eventsEnd)) * msPerTick,
+                 .events = static_cast<double>(eventsEnd - eventsStart) * msPerTick,
+                 .draw = static_cast<double>(flushStart - out.drawStart) * msPerTick,
+                 .flush = static_cast<double>(presentStart - flushStart) * msPerTick,
+                 .present = static_cast<double>(end - presentStart) * msPerTick};
     dirty = false;
     return true;
 }

@@ -27,6 +27,13 @@ struct SdlOutput {
     SDL_Renderer* target;
     std::function<Insets()> unsafe;     // the output's unsafe margins; none when empty
     Uint64 drawStart = 0;               // SDL's performance counter when the last picture began
+    // Where the last frame that presented spent its time, in ms: the clock moved (before and
+    // after the events), the events (a tap's handler among them), the renderer's drawing (its
+    // texts and textures made, its calls queued), the queued calls carried out (SDL batches
+    // them; the software renderer's pixels are drawn there), and the present.
+    struct Steps {
+        double update = 0, events = 0, draw = 0, flush = 0, present = 0;
+    } steps{};
 };
 
 // The time a frame brings, in seconds: moved before the events, and after them.

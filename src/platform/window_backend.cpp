@@ -23,6 +23,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 
 #include "core/layout.h"
 #include "platform/desktop_platform.h"
@@ -92,6 +93,19 @@ double RefreshInterval(SDL_Window* window) {
     return 1.0 / (hz > 0 ? hz : kDefaultRefresh);
 }
 
+// The calling thread's processor time and its time waiting for a processor, in ms, from the
+// scheduler's own count (Linux): a frame on a shared machine can be slow for want of a core.
+std::pair<double, double> ThreadSchedule() {
+    unsigned long long ran = 0, waited = 0;
+#ifdef __linux__
+    if (std::FILE* f = std::fopen("/proc/thread-self/schedstat", "r")) {
+        if (std::fscanf(f, "%llu %llu", &ran, &waited) != 2) ran = waited = 0;
+        std::fclose(f);
+    }
+#endif
+    return {static_cast<double>(ran) / 1e6, static_cast<double>(waited) / 1e6};
+}
+
 // Whether an event can change what the game shows: a mouse moving with no button held cannot.
 bool Changes(const SDL_Event& e) {
     if (e.type == SDL_MOUSEMOTION) return (e.motion.state & SDL_BUTTON_LMASK) != 0;
@@ -119,8 +133,10 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
     const bool software = SoftwareRenderer();
     // Otherwise SDL puts the software renderer's frames on the screen through OpenGL.
     if (software) SDL_SetHint(SDL_HINT_FRAMEBUFFER_ACCELERATION, "0");
-    // One line on standard output for each frame presented: "frame N SECONDS MS", what the
-    // benchmarks count, MS being the frame's own work.
+    // One line on standard output for each frame presented: "frame N SECONDS MS UPDATE EVENTS
+    // DRAW FLUSH PRESENT CPU WAIT", what the benchmarks count, MS being the frame's own work, then
+    // its parts (SdlOutput::Steps), then the main thread's processor time in it and its time
+    // waiting for a processor (the rest is the present waiting for the display).
     const char* frameLog = std::getenv("PICQUIZ_FRAME_LOG");
     const bool logFrames = frameLog && *frameLog && std::string(frameLog) != "0";
     std::signal(SIGTERM, OnQuitSignal);
@@ -258,6 +274,7 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
             const int ms = static_cast<int>((RefreshInterval(window) - since) * 1000.0);
             if (ms > 0) SDL_WaitEventTimeout(nullptr, ms);
         }
+        const std::pair<double, double> scheduleStart = logFrames ? ThreadSchedule() : std::pair<double, double>{};
         const Uint64 passStart = SDL_GetPerformanceCounter();
         const Uint64 now = SDL_GetPerformanceCounter();
         // A stall (a dragged window, a busy machine) is capped so that the game does not jump; a
@@ -283,7 +300,11 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
                 devicesOpen = true;
             }
             if (logFrames) {
-                std::printf("frame %lu %.3f %.2f\n", ++frames, SDL_GetTicks64() / 1000.0, workMs);
+                const SdlOutput::Steps& st = output.steps;
+                const std::pair<double, double> scheduleEnd = ThreadSchedule();
+                std::printf("frame %lu %.3f %.2f %.2f %.2f %.2f %.2f %.2f %.2f %.2f\n", ++frames, SDL_GetTicks64() / 1000.0, workMs, st.update,
+                            st.events, st.draw, st.flush, st.present, scheduleEnd.first - scheduleStart.first,
+                            scheduleEnd.second - scheduleStart.second);
                 std::fflush(stdout);
             }
         }

@@ -215,6 +215,14 @@ bool Renderer::Rehearse(const Node& root, const Viewport& v) {
         int halvings = 0;
         Variant(n->image->sprite.name, false, n->width * need(*n), n->height * need(*n), 0, halvings);
     }
+    // The labels of a closed panel's scroll view in and near its view (the level grid's numbers
+    // where it will open), made now: they are small, and the frame that opens the panel finds
+    // them. A view on the screen has had its own made ahead by the frames that drew it.
+    const auto views = [&](const auto& self, const Node& n) -> void {
+        if (n.scroll && n.scroll->content && !n.ActiveInHierarchy()) LabelsNearView(n, v);
+        for (const auto& c : n.Children()) self(self, *c);
+    };
+    views(views, root);
     SDL_Texture* scratch = SDL_RenderTargetSupported(target_)
                                ? SDL_CreateTexture(target_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kRehearsalPixels, kRehearsalPixels)
                                : nullptr;
@@ -294,6 +302,7 @@ void Renderer::Draw(const Node& root, const Viewport& v) {
     SDL_SetRenderDrawColor(target_, 0, 0, 0, 255);
     SDL_RenderClear(target_);
     ++frame_;
+    readsAhead_ = textsAhead_ = 0;
     sprites_.SetDensity(sprites_.DensityFor(assetsRoot_, v.scale));
     waiting_ = false;
     // First the opaque rectangles, found by the same walk as the drawing's; then the drawing,
@@ -349,6 +358,26 @@ bool MeetsClip(const SDL_FRect& r, const SDL_Rect& clip) {
     return r.x - mx < clip.x + clip.w && r.x + r.w + mx > clip.x && r.y - my < clip.y + clip.h && r.y + r.h + my > clip.y;
 }
 
+// A scroll view's rectangle in output pixels, which clips its items.
+SDL_Rect ViewRect(const Node& n, const Viewport& v) {
+    const Vec2 c = n.WorldPosition();
+    const float s = n.WorldScale();
+    const SDL_FPoint tl = ToOutput(v, {c.x - n.width * s / 2, c.y + n.height * s / 2});
+    return {static_cast<int>(std::floor(tl.x)), static_cast<int>(std::floor(tl.y)), static_cast<int>(std::ceil(n.width * s * v.scale)),
+            static_cast<int>(std::ceil(n.height * s * v.scale))};
+}
+
+// An item's rectangle in output pixels.
+SDL_FRect ItemRect(const Node& item, const Viewport& v) {
+    const Vec2 c = item.WorldPosition();
+    const float s = item.WorldScale();
+    const SDL_FPoint tl = ToOutput(v, {c.x - item.width * s / 2, c.y + item.height * s / 2});
+    return {tl.x, tl.y, item.width * s * v.scale, item.height * s * v.scale};
+}
+
+// Whether an item lies near enough to the view to be readied ahead: within two of itself beyond it.
+bool NearClip(const SDL_FRect& r, const SDL_Rect& clip) { return MeetsClip({r.x - r.w, r.y - r.h, 3 * r.w, 3 * r.h}, clip); }
+
 }  // namespace
 
 void Renderer::DrawNode(const Node& n, const Viewport& v, const SDL_Rect* clip) {
@@ -358,11 +387,7 @@ void Renderer::DrawNode(const Node& n, const Viewport& v, const SDL_Rect* clip) 
     SDL_Rect own;
     const SDL_Rect* childClip = clip;
     if (n.scroll) {
-        const Vec2 c = n.WorldPosition();
-        const float s = n.WorldScale();
-        const SDL_FPoint tl = ToOutput(v, {c.x - n.width * s / 2, c.y + n.height * s / 2});
-        own = {static_cast<int>(std::floor(tl.x)), static_cast<int>(std::floor(tl.y)), static_cast<int>(std::ceil(n.width * s * v.scale)),
-               static_cast<int>(std::ceil(n.height * s * v.scale))};
+        own = ViewRect(n, v);
         if (clip) SDL_IntersectRect(&own, clip, &own);
         childClip = &own;
         if (!collecting_) SDL_RenderSetClipRect(target_, childClip);
@@ -523,12 +548,9 @@ void Renderer::DrawContent(const Node& content, const Viewport& v, const SDL_Rec
     Visit(content, v, clip);
     for (const auto& item : content.Children()) {
         if (!item->active) continue;
-        const Vec2 c = item->WorldPosition();
-        const float s = item->WorldScale();
-        const SDL_FPoint tl = ToOutput(v, {c.x - item->width * s / 2, c.y + item->height * s / 2});
-        const SDL_FRect r{tl.x, tl.y, item->width * s * v.scale, item->height * s * v.scale};
+        const SDL_FRect r = ItemRect(*item, v);
         if (clip && !MeetsClip(r, *clip)) {
-            if (!collecting_ && MeetsClip({r.x - r.w, r.y - r.h, 3 * r.w, 3 * r.h}, *clip)) Prefetch(*item, v);
+            if (!collecting_ && NearClip(r, *clip)) Prefetch(*item, v);
             continue;
         }
         // Inside the view but not yet on the output (a panel sliding in): read ahead too.
@@ -542,12 +564,17 @@ void Renderer::DrawContent(const Node& content, const Viewport& v, const SDL_Rec
 
 void Renderer::Prefetch(const Node& n, const Viewport& v) {
     if (!n.active || n.scale == 0) return;
-    if (n.image && !n.image->sprite.empty() && n.image->slice == 0 && n.image->color.a > 0) {
+    if (n.image && !n.image->sprite.empty() && n.image->slice == 0 && n.image->color.a > 0 && readsAhead_ < kReadsAheadPerFrame) {
         const float need = std::max(n.WorldScale(), n.LayoutScale()) * v.scale;
         int halvings = 0;
         const SpriteVariant& variant = Variant(n.image->sprite.name, false, n.width * need, n.height * need, 0, halvings);
+        // A few threads started a frame: the decoders read a few at a time anyway, and a panel
+        // opening asks for a screen's worth at once.
+        const bool asked = sprites_.Prefetching(spriteKey_);
         sprites_.Prefetch(spriteKey_, variant.file, assetsRoot_, halvings, frame_);
+        if (!asked && sprites_.Prefetching(spriteKey_)) ++readsAhead_;
     }
+    if (n.text && textsAhead_ < kTextsAheadPerFrame && MakeLabel(n, v)) ++textsAhead_;
     for (const auto& c : n.Children()) Prefetch(*c, v);
 }
 
@@ -589,6 +616,18 @@ void Renderer::NoteCover(const Node& n, const Viewport& v, const SDL_Rect* clip)
     clip_ = clip;
     r = Visible(r.x0, r.y0, r.x1, r.y1, v);
     if (r.x1 > r.x0 && r.y1 > r.y0) covers_.push_back({r, order_});
+}
+
+void Renderer::LabelsNearView(const Node& view, const Viewport& v) {
+    const SDL_Rect clip = ViewRect(view, v);
+    // The view itself may be closed (a panel at rest); its items show as they stand.
+    const auto labels = [&](const auto& self, const Node& n) -> void {
+        if (!n.active || n.scale == 0) return;
+        if (n.text) MakeLabel(n, v);
+        for (const auto& c : n.Children()) self(self, *c);
+    };
+    for (const auto& item : view.scroll->content->Children())
+        if (NearClip(ItemRect(*item, v), clip)) labels(labels, *item);
 }
 
 void Renderer::DrawImage(const Node& n, const Viewport& v) {
@@ -660,14 +699,54 @@ void Renderer::DrawImage(const Node& n, const Viewport& v) {
     }
 }
 
+Renderer::CachedText& Renderer::Label(const Text& t, int px, int wrapPx) {
+    const TextLook look{t.value, px, t.bold, wrapPx, static_cast<int>(t.align)};
+    auto found = texts_.find(look);
+    if (found == texts_.end()) found = texts_.emplace(TextKey{t.value, px, t.bold, wrapPx, static_cast<int>(t.align)}, CachedText{}).first;
+    CachedText& cached = found->second;
+    cached.lastFrame = frame_;
+    if (cached.texture) return cached;
+    TTF_Font* font = Font(px, t.bold);
+    if (!font) return cached;
+    TTF_SetFontWrappedAlign(font, t.align == HAlign::Left ? TTF_WRAPPED_ALIGN_LEFT
+                                  : t.align == HAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
+                                                             : TTF_WRAPPED_ALIGN_CENTER);
+    const SDL_Color white{255, 255, 255, 255};
+    SDL_Surface* s = wrapPx ? TTF_RenderUTF8_Blended_Wrapped(font, t.value.c_str(), white, wrapPx) : TTF_RenderUTF8_Blended(font, t.value.c_str(), white);
+    if (!s) return cached;
+    cached.texture = SDL_CreateTextureFromSurface(target_, s);
+    cached.w = s->w;
+    cached.h = s->h;
+    SDL_FreeSurface(s);
+    SDL_SetTextureBlendMode(cached.texture, SDL_BLENDMODE_BLEND);
+    SDL_SetTextureScaleMode(cached.texture, SDL_ScaleModeLinear);
+    return cached;
+}
+
+bool Renderer::MakeLabel(const Node& n, const Viewport& v) {
+    const Text& t = *n.text;
+    if (t.value.empty() || t.color.a <= 0) return false;
+    int px = 0, wrapPx = 0;
+    LabelSize(n, v, px, wrapPx);
+    const TextLook look{t.value, px, t.bold, wrapPx, static_cast<int>(t.align)};
+    if (auto found = texts_.find(look); found != texts_.end() && found->second.texture) return false;
+    return Label(t, px, wrapPx).texture != nullptr;
+}
+
+void Renderer::LabelSize(const Node& n, const Viewport& v, int& px, int& wrapPx) {
+    // Rasterised at the size it shows at rest: the output's scale and a fitted panel's, but not a
+    // popup's opening tween, which would make a new picture of every label each frame.
+    const Text& t = *n.text;
+    const float rest = v.scale * n.LayoutScale();
+    px = std::max(1, static_cast<int>(std::lround(t.fontSize * rest)));
+    wrapPx = t.wrap ? std::max(1, static_cast<int>(n.width * rest)) : 0;
+}
+
 void Renderer::DrawText(const Node& n, const Viewport& v) {
     const Text& t = *n.text;
     if (t.value.empty() || t.color.a <= 0) return;
-    // Rasterised at the size it shows at rest: the output's scale and a fitted panel's, but not a
-    // popup's opening tween, which would make a new picture of every label each frame.
-    const float rest = v.scale * n.LayoutScale();
-    const int px = std::max(1, static_cast<int>(std::lround(t.fontSize * rest)));
-    const int wrapPx = t.wrap ? std::max(1, static_cast<int>(n.width * rest)) : 0;
+    int px = 0, wrapPx = 0;
+    LabelSize(n, v, px, wrapPx);
     {
         // The box and as much again (a text may spill out of its box, a line that does not wrap
         // by up to half its length in font pixels on each side).
@@ -675,28 +754,7 @@ void Renderer::DrawText(const Node& n, const Viewport& v) {
         const float spill = t.wrap ? 0 : static_cast<float>(px) * static_cast<float>(t.value.size()) / 2;
         if (OffOutput(ToOutput(v, n.WorldPosition()), n.width * s * v.scale + spill, n.height * s * v.scale + px, v)) return;
     }
-    const TextLook look{t.value, px, t.bold, wrapPx, static_cast<int>(t.align)};
-    auto found = texts_.find(look);
-    if (found == texts_.end()) found = texts_.emplace(TextKey{t.value, px, t.bold, wrapPx, static_cast<int>(t.align)}, CachedText{}).first;
-    CachedText& cached = found->second;
-    cached.lastFrame = frame_;
-    if (!cached.texture) {
-        TTF_Font* font = Font(px, t.bold);
-        if (!font) return;
-        TTF_SetFontWrappedAlign(font, t.align == HAlign::Left ? TTF_WRAPPED_ALIGN_LEFT
-                                      : t.align == HAlign::Right ? TTF_WRAPPED_ALIGN_RIGHT
-                                                                 : TTF_WRAPPED_ALIGN_CENTER);
-        const SDL_Color white{255, 255, 255, 255};
-        SDL_Surface* s = wrapPx ? TTF_RenderUTF8_Blended_Wrapped(font, t.value.c_str(), white, wrapPx)
-                                : TTF_RenderUTF8_Blended(font, t.value.c_str(), white);
-        if (!s) return;
-        cached.texture = SDL_CreateTextureFromSurface(target_, s);
-        cached.w = s->w;
-        cached.h = s->h;
-        SDL_FreeSurface(s);
-        SDL_SetTextureBlendMode(cached.texture, SDL_BLENDMODE_BLEND);
-        SDL_SetTextureScaleMode(cached.texture, SDL_ScaleModeLinear);
-    }
+    CachedText& cached = Label(t, px, wrapPx);
     SDL_Texture* tex = cached.texture;
     if (!tex) return;
     SDL_SetTextureColorMod(tex, Byte(t.color.r), Byte(t.color.g), Byte(t.color.b));

@@ -45,8 +45,9 @@ public:
     // scene, shown or not (the level grid's cards and frame, the popups' panels), so that a
     // panel's first showing reads, analyses and uploads none of them in its frame. Each is drawn
     // once to a small target of its own, which leaves the output as it was. The other pictures'
-    // files are chosen (their headers read), not read. Texts are not made ahead: a screen's
-    // labels are most of what it holds. Once per renderer; true if it ran now.
+    // files are chosen (their headers read), not read. Texts are not made ahead (a screen's
+    // labels are most of what it holds), but for the items in and near a closed panel's scroll
+    // view (the level grid's numbers where it will open). Once per renderer; true if it ran now.
     bool Rehearse(const Node& root, const Viewport& viewport);
     bool Rehearsed() const { return rehearsed_; }
     // Hidden pieces: before drawing, a pass finds the opaque rectangles (plain fills and the
@@ -55,6 +56,11 @@ public:
     // the same either way. On by default; off for tests and for the benchmarks' comparisons.
     void SetCulling(bool on) { culling_ = on; }
     long DrawnPixels() const { return drawnPixels_; }   // output pixels the last frame's pieces covered, within their clips
+    // A scroll view's items two beyond its edge have their pictures read ahead and their labels
+    // made, so that the frame that brings them in does neither; a few a frame, so that a panel
+    // opening, which asks for a screen's worth at once, spreads them over its first frames.
+    static constexpr int kReadsAheadPerFrame = 4;
+    static constexpr int kTextsAheadPerFrame = 4;
 
 private:
     // A text's look: the cache keys by it, so a label shown again (a panel sliding back in)
@@ -113,9 +119,15 @@ private:
     template <class DrawPart>
     void Uncovered(const PixelRect& r, int depth, const DrawPart& draw);
     void DrawContent(const Node& content, const Viewport& v, const struct SDL_Rect* clip);
-    void Prefetch(const Node& n, const Viewport& v);   // the node's pictures read ahead, on threads
+    void Prefetch(const Node& n, const Viewport& v);   // the node's pictures read ahead, on threads, and its labels made
+    // The labels of a scroll view's items in and near its view, shown or not.
+    void LabelsNearView(const Node& view, const Viewport& v);
     void DrawImage(const Node& n, const Viewport& v);
     void DrawText(const Node& n, const Viewport& v);
+    // The text's texture at the size it shows at rest, made if it is not kept (marked as drawn now).
+    CachedText& Label(const Text& t, int px, int wrapPx);
+    static void LabelSize(const Node& n, const Viewport& v, int& px, int& wrapPx);
+    bool MakeLabel(const Node& n, const Viewport& v);   // the node's label made ahead; true if it was made now
     // The sprite's texture for drawing at needW × needH output pixels, read from the variant of
     // the density that size needs (a 9-slice one: of at least `needDensity`) and halved where that
     // is at most half the picture; a 9-slice one also analysed for its bands.
@@ -153,6 +165,7 @@ private:
     static constexpr unsigned long kLeftOutFrames = 15;   // a quarter of a second at 60 frames a second
     bool waiting_ = false;
     bool rehearsed_ = false;
+    int readsAhead_ = 0, textsAhead_ = 0;   // started and made ahead in this frame
     static constexpr int kRehearsalPixels = 16;   // the side of the target that Rehearse draws on
     std::set<std::string> reported_;
     bool culling_ = true;
