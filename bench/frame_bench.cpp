@@ -66,6 +66,13 @@ struct Worst {
     }
 };
 
+// PICQUIZ_BENCH_CULL=0 draws every piece, hidden or not, to compare with the game's way in
+// turns on the same binary.
+bool Culling() {
+    const char* cull = std::getenv("PICQUIZ_BENCH_CULL");
+    return !cull || std::string(cull) != "0";
+}
+
 void Report(benchmark::State& state, const Worst& w) {
     state.counters["worst_ms"] = w.max * 1e3;
     state.counters["mean_ms"] = w.n ? w.sum / w.n * 1e3 : 0;
@@ -149,9 +156,10 @@ void BusiestRender(benchmark::State& state, bench::Target* target, const DeviceS
     // what it saves).
     Renderer renderer(target->renderer(), bench::Assets(), bench::FontDir());
     renderer.SetWaitForPictures(false);
+    renderer.SetCulling(Culling());
     const char* rehearse = std::getenv("PICQUIZ_BENCH_REHEARSE");
     const bool rehearsed = !rehearse || std::string(rehearse) != "0";
-    Worst w, present;
+    Worst w, present, pixels;
     // The first run's slowest frame: the grid's first showing in the renderer's life.
     double first = -1;
     for (auto _ : state) {
@@ -171,6 +179,7 @@ void BusiestRender(benchmark::State& state, bench::Target* target, const DeviceS
             if (busy) {
                 w.Add(bench::Seconds(b - a));
                 present.Add(bench::Seconds(c - b));
+                pixels.Add(static_cast<double>(renderer.DrawnPixels()));
                 slowest = std::max(slowest, bench::Seconds(b - a));
             }
         });
@@ -182,7 +191,8 @@ void BusiestRender(benchmark::State& state, bench::Target* target, const DeviceS
     Report(state, w);
     state.counters["first_showing_ms"] = first * 1e3;
     state.counters["present_mean_ms"] = present.n ? present.sum / present.n * 1e3 : 0;
-    state.SetLabel(target->name());
+    state.counters["mpixels_drawn"] = pixels.n ? pixels.sum / pixels.n / 1e6 : 0;   // a busy frame's, on average
+    state.SetLabel(target->name() + (Culling() ? "" : ", every piece drawn"));
 }
 
 void BM_BusiestFrameRenderSoftware(benchmark::State& state) {
@@ -355,7 +365,7 @@ BENCHMARK(BM_StartScaling)->ArgName("cards")->Arg(64)->Arg(640)->Arg(4000)->Arg(
 void BM_GridScrollSession(benchmark::State& state) {
     const auto script = bench::PlayThrough(bench::Assets() + "/catalogue/levels.json", "call");
     Worst w;
-    double peakSpriteMb = 0;
+    double peakSpriteMb = 0, pixels = 0;
     long over = 0, frames = 0, leftOut = 0;
     for (auto _ : state) {
         state.PauseTiming();
@@ -367,6 +377,7 @@ void BM_GridScrollSession(benchmark::State& state) {
         auto target = bench::Target::Software();
         Renderer renderer(target->renderer(), bench::Assets(), bench::FontDir());
         renderer.SetWaitForPictures(false);   // as the window draws
+        renderer.SetCulling(Culling());
         // The screen the play-through ends on, drawn once as the window has drawn it before
         // the player opens the grid (the first frame of a session is the start-up's figure).
         renderer.Draw(e.Root(), Viewport{});
@@ -400,6 +411,7 @@ void BM_GridScrollSession(benchmark::State& state) {
             slowest = std::max(slowest, sec);
             over += sec > 0.016;
             leftOut += renderer.Waiting();
+            pixels += static_cast<double>(renderer.DrawnPixels());
             ++frames;
             peakSpriteMb = std::max(peakSpriteMb, renderer.Sprites().Bytes() / 1048576.0);
         }
@@ -414,6 +426,7 @@ void BM_GridScrollSession(benchmark::State& state) {
     // Frames that went out without a picture still being read: it showed a frame or more later.
     state.counters["frames_left_picture_out"] = static_cast<double>(leftOut);
     state.counters["sprite_mb_peak"] = peakSpriteMb;
+    state.counters["mpixels_drawn"] = frames ? pixels / frames / 1e6 : 0;   // a frame's, on average
 }
 BENCHMARK(BM_GridScrollSession)->UseManualTime()->Unit(benchmark::kMillisecond)->Iterations(3);
 

@@ -24,6 +24,41 @@ constexpr bool kFontsInMemory = false;
 // Canvas units (bottom left, y up) to output pixels (top left, y down).
 SDL_FPoint ToOutput(const Viewport& v, Vec2 p) { return {v.ToPixelX(p.x), v.ToPixelY(p.y)}; }
 
+// Where a 9-slice sprite's nine pieces go, drawn w × h output pixels about `centre` at the node's
+// scale s: corners keep their size, edges and middle stretch. Every edge between two pieces lies
+// on a whole output pixel, shared by both: pieces placed at fractions of a pixel are rounded each
+// their own way, and leave a line of the background between them. The border is in the design's
+// units: so many of the file's pixels at its density.
+struct Slices {
+    float xs[4], ys[4];   // output pixels
+    int sx[4], sy[4];     // the texture's pixels
+    bool flatAcross, flatDown;
+    bool flatMiddle;      // the middle is of one colour: a fill
+    Uint32 middle;        // that colour, 0xAARRGGBB
+};
+
+Slices SliceOf(const LoadedSprite& sprite, int slice, SDL_FPoint centre, float w, float h, float s, const Viewport& v, int tw, int th) {
+    Slices out;
+    const int bo = std::min({static_cast<int>(std::lround(slice * sprite.density)), tw / 2, th / 2});
+    const float bd = std::min({bo / sprite.density * s * v.scale, w / 2, h / 2});
+    const float x0 = std::round(centre.x - w / 2), x1 = std::max(x0, std::round(centre.x + w / 2));
+    const float y0 = std::round(centre.y - h / 2), y1 = std::max(y0, std::round(centre.y + h / 2));
+    const float bx = std::min(std::round(bd), std::floor((x1 - x0) / 2)), by = std::min(std::round(bd), std::floor((y1 - y0) / 2));
+    const float xs[4] = {x0, x0 + bx, x1 - bx, x1};
+    const float ys[4] = {y0, y0 + by, y1 - by, y1};
+    const int sx[4] = {0, bo, tw - bo, tw};
+    const int sy[4] = {0, bo, th - bo, th};
+    std::copy(xs, xs + 4, out.xs);
+    std::copy(ys, ys + 4, out.ys);
+    std::copy(sx, sx + 4, out.sx);
+    std::copy(sy, sy + 4, out.sy);
+    out.flatAcross = sprite.Flat(sprite.sameColumn, bo, tw - bo);
+    out.flatDown = sprite.Flat(sprite.sameRow, bo, th - bo);
+    out.flatMiddle = out.flatAcross && out.flatDown && bo < static_cast<int>(sprite.diagonal.size());
+    out.middle = out.flatMiddle ? sprite.diagonal[bo] : 0;
+    return out;
+}
+
 }  // namespace
 
 Renderer::Renderer(SDL_Renderer* target, std::string assetsRoot, std::string fontDir)
@@ -243,14 +278,9 @@ TTF_Font* Renderer::Font(int px, bool bold) {
     return f;
 }
 
-void Renderer::Draw(const Node& root, const Viewport& v) {
-    SDL_RenderSetClipRect(target_, nullptr);
-    SDL_SetRenderDrawColor(target_, 0, 0, 0, 255);
-    SDL_RenderClear(target_);
-    ++frame_;
-    readsAhead_ = textsAhead_ = 0;
-    sprites_.SetDensity(sprites_.DensityFor(assetsRoot_, v.scale));
-    waiting_ = false;
+void Renderer::Walk(const Node& root, const Viewport& v) {
+    order_ = 0;
+    clip_ = nullptr;
     if (!v.column) {
         DrawNode(root, v, nullptr);
     } else if (root.active) {
@@ -260,11 +290,32 @@ void Renderer::Draw(const Node& root, const Viewport& v) {
                               static_cast<int>(std::lround(v.canvasWidth * v.scale)), static_cast<int>(std::lround(v.canvasHeight * v.scale))};
         for (const auto& c : root.Children()) {
             const bool bleeds = c->anchor.bleed;
-            SDL_RenderSetClipRect(target_, bleeds ? nullptr : &column);
+            if (!collecting_) SDL_RenderSetClipRect(target_, bleeds ? nullptr : &column);
             DrawNode(*c, v, bleeds ? nullptr : &column);
         }
-        SDL_RenderSetClipRect(target_, nullptr);
+        if (!collecting_) SDL_RenderSetClipRect(target_, nullptr);
     }
+}
+
+void Renderer::Draw(const Node& root, const Viewport& v) {
+    SDL_RenderSetClipRect(target_, nullptr);
+    SDL_SetRenderDrawColor(target_, 0, 0, 0, 255);
+    SDL_RenderClear(target_);
+    ++frame_;
+    readsAhead_ = textsAhead_ = 0;
+    sprites_.SetDensity(sprites_.DensityFor(assetsRoot_, v.scale));
+    waiting_ = false;
+    // First the opaque rectangles, found by the same walk as the drawing's; then the drawing,
+    // which leaves out what they hide.
+    covers_.clear();
+    if (culling_) {
+        collecting_ = true;
+        Walk(root, v);
+        collecting_ = false;
+    }
+    laterCover_ = 0;
+    drawnPixels_ = 0;
+    Walk(root, v);
     decoded_.Clear();
     sprites_.Trim(frame_);
     // Texts that have not been drawn for a while changed or left the screen: let them go, and
@@ -332,15 +383,14 @@ bool NearClip(const SDL_FRect& r, const SDL_Rect& clip) { return MeetsClip({r.x 
 void Renderer::DrawNode(const Node& n, const Viewport& v, const SDL_Rect* clip) {
     if (!n.active) return;
     if (n.scale == 0) return;
-    if (n.image) DrawImage(n, v);
-    if (n.text) DrawText(n, v);
+    Visit(n, v, clip);
     SDL_Rect own;
     const SDL_Rect* childClip = clip;
     if (n.scroll) {
         own = ViewRect(n, v);
         if (clip) SDL_IntersectRect(&own, clip, &own);
         childClip = &own;
-        SDL_RenderSetClipRect(target_, childClip);
+        if (!collecting_) SDL_RenderSetClipRect(target_, childClip);
     }
     for (const auto& c : n.Children()) {
         if (n.scroll && c.get() == n.scroll->content) {
@@ -349,7 +399,108 @@ void Renderer::DrawNode(const Node& n, const Viewport& v, const SDL_Rect* clip) 
         }
         DrawNode(*c, v, childClip);
     }
-    if (n.scroll) SDL_RenderSetClipRect(target_, clip);
+    if (n.scroll && !collecting_) SDL_RenderSetClipRect(target_, clip);
+}
+
+void Renderer::Visit(const Node& n, const Viewport& v, const SDL_Rect* clip) {
+    if (!n.image && !n.text) return;
+    ++order_;
+    if (collecting_) {
+        if (n.image) NoteCover(n, v, clip);
+        return;
+    }
+    clip_ = clip;
+    while (laterCover_ < covers_.size() && covers_[laterCover_].order <= order_) ++laterCover_;
+    if (n.image) DrawImage(n, v);
+    if (n.text) DrawText(n, v);
+}
+
+Renderer::PixelRect Renderer::Visible(int x0, int y0, int x1, int y1, const Viewport& v) const {
+    x0 = std::max(x0, 0);
+    y0 = std::max(y0, 0);
+    x1 = std::min(x1, v.outputWidth);
+    y1 = std::min(y1, v.outputHeight);
+    if (clip_) {
+        x0 = std::max(x0, clip_->x);
+        y0 = std::max(y0, clip_->y);
+        x1 = std::min(x1, clip_->x + clip_->w);
+        y1 = std::min(y1, clip_->y + clip_->h);
+    }
+    return {x0, y0, x1, y1};
+}
+
+bool Renderer::Hidden(const SDL_FRect& dst, const Viewport& v) {
+    // Rounded outward, so that the piece's pixels lie inside however the renderer rounds its
+    // edges (SDL's software renderer cuts the fractions off and draws at least one pixel).
+    const int x = static_cast<int>(dst.x), y = static_cast<int>(dst.y);
+    const PixelRect r = Visible(static_cast<int>(std::floor(dst.x)), static_cast<int>(std::floor(dst.y)),
+                                std::max(static_cast<int>(std::ceil(dst.x + dst.w)), x + 1), std::max(static_cast<int>(std::ceil(dst.y + dst.h)), y + 1), v);
+    if (r.x1 <= r.x0 || r.y1 <= r.y0) return culling_;   // nothing of it would show
+    if (culling_)
+        for (std::size_t i = laterCover_; i < covers_.size(); ++i) {
+            const PixelRect& c = covers_[i].rect;
+            if (c.x0 <= r.x0 && c.y0 <= r.y0 && c.x1 >= r.x1 && c.y1 >= r.y1) return true;
+        }
+    drawnPixels_ += static_cast<long>(r.x1 - r.x0) * (r.y1 - r.y0);
+    return false;
+}
+
+template <class DrawPart>
+void Renderer::Uncovered(const PixelRect& r, int depth, const DrawPart& draw) {
+    if (r.x1 <= r.x0 || r.y1 <= r.y0) return;
+    // Cut around the later cover that hides the most of it; one that hides little is not worth
+    // the parts (each is a call, and with OpenGL a draw of its own).
+    const PixelRect* best = nullptr;
+    long most = 0;
+    for (std::size_t i = laterCover_; i < covers_.size(); ++i) {
+        const PixelRect& c = covers_[i].rect;
+        const long w = std::min(r.x1, c.x1) - std::max(r.x0, c.x0), h = std::min(r.y1, c.y1) - std::max(r.y0, c.y0);
+        if (w <= 0 || h <= 0) continue;
+        if (c.x0 <= r.x0 && c.y0 <= r.y0 && c.x1 >= r.x1 && c.y1 >= r.y1) return;
+        if (w * h > most) {
+            most = w * h;
+            best = &c;
+        }
+    }
+    const long area = static_cast<long>(r.x1 - r.x0) * (r.y1 - r.y0);
+    if (!best || depth == kCutDepth || (most * 4 < area && most < kWorthCutting)) {
+        drawnPixels_ += area;
+        draw(r);
+        return;
+    }
+    // What shows around it: the rows above and below it, and beside it the columns left and right.
+    const PixelRect c = *best;
+    const int y0 = std::max(r.y0, c.y0), y1 = std::min(r.y1, c.y1);
+    Uncovered({r.x0, r.y0, r.x1, y0}, depth + 1, draw);
+    Uncovered({r.x0, y0, c.x0, y1}, depth + 1, draw);
+    Uncovered({c.x1, y0, r.x1, y1}, depth + 1, draw);
+    Uncovered({r.x0, y1, r.x1, r.y1}, depth + 1, draw);
+}
+
+SDL_Texture* Renderer::SolidPicture(Uint32 rgb, int w, int h) {
+    auto it = solids_.find(rgb);
+    if (it == solids_.end() || it->second.w < w || it->second.h < h) {
+        Solid solid{nullptr, (w + 63) / 64 * 64, (h + 63) / 64 * 64};
+        if (it != solids_.end()) {
+            solid.w = std::max(solid.w, it->second.w);
+            solid.h = std::max(solid.h, it->second.h);
+            SDL_DestroyTexture(it->second.texture);
+            solids_.erase(it);
+        }
+        if (solids_.size() >= kSolids) {
+            for (auto& [k, t] : solids_) SDL_DestroyTexture(t.texture);
+            solids_.clear();
+        }
+        if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, solid.w, solid.h, 32, SDL_PIXELFORMAT_RGB888)) {
+            SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, Uint8(rgb >> 16), Uint8(rgb >> 8), Uint8(rgb)));
+            solid.texture = SDL_CreateTextureFromSurface(target_, s);
+            SDL_FreeSurface(s);
+        }
+        if (!solid.texture) return nullptr;
+        SDL_SetTextureBlendMode(solid.texture, SDL_BLENDMODE_BLEND);
+        it = solids_.emplace(rgb, solid).first;
+    }
+    return it->second.texture;
 }
 
 void Renderer::Fill(const SDL_FRect& dst, Uint8 r, Uint8 g, Uint8 b, Uint8 a, const Viewport& v) {
@@ -357,7 +508,17 @@ void Renderer::Fill(const SDL_FRect& dst, Uint8 r, Uint8 g, Uint8 b, Uint8 a, co
     if (a == 255 || !software_) {
         SDL_SetRenderDrawBlendMode(target_, a == 255 ? SDL_BLENDMODE_NONE : SDL_BLENDMODE_BLEND);
         SDL_SetRenderDrawColor(target_, r, g, b, a);
-        SDL_RenderFillRectF(target_, &dst);
+        const bool whole = dst.x == std::floor(dst.x) && dst.y == std::floor(dst.y) && dst.w == std::floor(dst.w) && dst.h == std::floor(dst.h);
+        if (culling_ && whole && dst.w >= 1 && dst.h >= 1) {
+            // On whole pixels, the parts of a fill paint exactly the pixels of the whole.
+            const int x0 = static_cast<int>(dst.x), y0 = static_cast<int>(dst.y);
+            Uncovered(Visible(x0, y0, x0 + static_cast<int>(dst.w), y0 + static_cast<int>(dst.h), v), 0, [this](const PixelRect& p) {
+                const SDL_FRect part{float(p.x0), float(p.y0), float(p.x1 - p.x0), float(p.y1 - p.y0)};
+                SDL_RenderFillRectF(target_, &part);
+            });
+        } else if (!Hidden(dst, v)) {
+            SDL_RenderFillRectF(target_, &dst);
+        }
         SDL_SetRenderDrawBlendMode(target_, SDL_BLENDMODE_BLEND);
         return;
     }
@@ -370,50 +531,31 @@ void Renderer::Fill(const SDL_FRect& dst, Uint8 r, Uint8 g, Uint8 b, Uint8 a, co
     const SDL_Rect on{0, 0, v.outputWidth, v.outputHeight};
     SDL_Rect part;
     if (!SDL_IntersectRect(&to, &on, &part)) return;
-    const Uint32 rgb = Uint32(r) << 16 | Uint32(g) << 8 | b;
-    auto it = solids_.find(rgb);
-    if (it == solids_.end() || it->second.w < part.w || it->second.h < part.h) {
-        Solid solid{nullptr, (part.w + 63) / 64 * 64, (part.h + 63) / 64 * 64};
-        if (it != solids_.end()) {
-            solid.w = std::max(solid.w, it->second.w);
-            solid.h = std::max(solid.h, it->second.h);
-            SDL_DestroyTexture(it->second.texture);
-            solids_.erase(it);
-        }
-        if (solids_.size() >= kSolids) {
-            for (auto& [k, t] : solids_) SDL_DestroyTexture(t.texture);
-            solids_.clear();
-        }
-        if (SDL_Surface* s = SDL_CreateRGBSurfaceWithFormat(0, solid.w, solid.h, 32, SDL_PIXELFORMAT_RGB888)) {
-            SDL_FillRect(s, nullptr, SDL_MapRGB(s->format, r, g, b));
-            solid.texture = SDL_CreateTextureFromSurface(target_, s);
-            SDL_FreeSurface(s);
-        }
-        if (!solid.texture) return;
-        SDL_SetTextureBlendMode(solid.texture, SDL_BLENDMODE_BLEND);
-        it = solids_.emplace(rgb, solid).first;
-    }
-    const SDL_Rect from{0, 0, part.w, part.h};
-    SDL_SetTextureAlphaMod(it->second.texture, a);
-    SDL_RenderCopy(target_, it->second.texture, &from, &part);
+    SDL_Texture* solid = SolidPicture(Uint32(r) << 16 | Uint32(g) << 8 | b, part.w, part.h);
+    if (!solid) return;
+    SDL_SetTextureAlphaMod(solid, a);
+    Uncovered(Visible(part.x, part.y, part.x + part.w, part.y + part.h, v), 0,
+              [this, solid](const PixelRect& p) {
+                  const SDL_Rect from{0, 0, p.x1 - p.x0, p.y1 - p.y0}, piece{p.x0, p.y0, p.x1 - p.x0, p.y1 - p.y0};
+                  SDL_RenderCopy(target_, solid, &from, &piece);
+              });
 }
 
 void Renderer::DrawContent(const Node& content, const Viewport& v, const SDL_Rect* clip) {
     // A scroll view's items that lie wholly outside the view cost nothing: however long the
     // list, a frame draws only what can be seen.
     if (!content.active || content.scale == 0) return;
-    if (content.image) DrawImage(content, v);
-    if (content.text) DrawText(content, v);
+    Visit(content, v, clip);
     for (const auto& item : content.Children()) {
         if (!item->active) continue;
         const SDL_FRect r = ItemRect(*item, v);
         if (clip && !MeetsClip(r, *clip)) {
-            if (NearClip(r, *clip)) Prefetch(*item, v);
+            if (!collecting_ && NearClip(r, *clip)) Prefetch(*item, v);
             continue;
         }
         // Inside the view but not yet on the output (a panel sliding in): read ahead too.
         if (OffOutput({r.x + r.w / 2, r.y + r.h / 2}, r.w, r.h, v)) {
-            Prefetch(*item, v);
+            if (!collecting_) Prefetch(*item, v);
             continue;
         }
         DrawNode(*item, v, clip);
@@ -434,6 +576,46 @@ void Renderer::Prefetch(const Node& n, const Viewport& v) {
     }
     if (n.text && textsAhead_ < kTextsAheadPerFrame && MakeLabel(n, v)) ++textsAhead_;
     for (const auto& c : n.Children()) Prefetch(*c, v);
+}
+
+void Renderer::NoteCover(const Node& n, const Viewport& v, const SDL_Rect* clip) {
+    // As DrawImage draws it: only what it paints at full alpha on every pixel counts.
+    const Image& im = *n.image;
+    if (Byte(im.color.a) != 255 || std::fabs(n.WorldRotation()) >= 0.01f) return;
+    const float s = n.WorldScale();
+    float w = n.width * s * v.scale, h = n.height * s * v.scale;
+    if (w <= 0 || h <= 0) return;
+    const SDL_FPoint centre = ToOutput(v, n.WorldPosition());
+    if (OffOutput(centre, w / 2, h / 2, v)) return;
+    PixelRect r;
+    if (im.sprite.empty()) {
+        // The whole pixels it paints however the renderer rounds: SDL's software renderer cuts
+        // the fractions off, OpenGL paints the pixels whose centres lie inside.
+        const float x = centre.x - w / 2, y = centre.y - h / 2;
+        r = {static_cast<int>(std::ceil(x)), static_cast<int>(std::ceil(y)),
+             std::min(static_cast<int>(std::floor(x + w)), static_cast<int>(x) + static_cast<int>(w)),
+             std::min(static_cast<int>(std::floor(y + h)), static_cast<int>(y) + static_cast<int>(h))};
+    } else {
+        if (im.slice <= 0) return;
+        // Only a sprite already read and analysed: this pass reads nothing.
+        const float need = std::max(s, n.LayoutScale()) * v.scale;
+        int halvings = 0;
+        Variant(im.sprite.name, true, n.width * need, n.height * need, need, halvings);
+        const LoadedSprite* sprite = sprites_.Find(spriteKey_);
+        if (!sprite || !sprite->texture || !sprite->analysed) return;
+        const int tw = sprite->w, th = sprite->h;
+        if (im.preserveAspect && tw > 0 && th > 0) {
+            const float fit = std::min(w / tw, h / th);
+            w = tw * fit;
+            h = th * fit;
+        }
+        const Slices sl = SliceOf(*sprite, im.slice, centre, w, h, s, v, tw, th);
+        if (!sl.flatMiddle || (sl.middle >> 24) != 255 || sl.sx[2] <= sl.sx[1] || sl.sy[2] <= sl.sy[1]) return;
+        r = {static_cast<int>(sl.xs[1]), static_cast<int>(sl.ys[1]), static_cast<int>(sl.xs[2]), static_cast<int>(sl.ys[2])};
+    }
+    clip_ = clip;
+    r = Visible(r.x0, r.y0, r.x1, r.y1, v);
+    if (r.x1 > r.x0 && r.y1 > r.y0) covers_.push_back({r, order_});
 }
 
 void Renderer::LabelsNearView(const Node& view, const Viewport& v) {
@@ -487,34 +669,21 @@ void Renderer::DrawImage(const Node& n, const Viewport& v) {
             SDL_SetTextureColorMod(stretch, r, g, b);
             SDL_SetTextureAlphaMod(stretch, a);
         }
-        // Nine pieces: corners keep their size, edges and middle stretch. Every edge between two
-        // pieces lies on a whole output pixel, shared by both: pieces placed at fractions of a
-        // pixel are rounded each their own way, and leave a line of the background between them.
-        // The border is in the design's units: so many of the file's pixels at its density.
-        const int bo = std::min({static_cast<int>(std::lround(im.slice * sprite->density)), tw / 2, th / 2});
-        const float bd = std::min({bo / sprite->density * s * v.scale, w / 2, h / 2});
-        const float x0 = std::round(centre.x - w / 2), x1 = std::max(x0, std::round(centre.x + w / 2));
-        const float y0 = std::round(centre.y - h / 2), y1 = std::max(y0, std::round(centre.y + h / 2));
-        const float bx = std::min(std::round(bd), std::floor((x1 - x0) / 2)), by = std::min(std::round(bd), std::floor((y1 - y0) / 2));
-        const float xs[4] = {x0, x0 + bx, x1 - bx, x1};
-        const float ys[4] = {y0, y0 + by, y1 - by, y1};
-        const int sx[4] = {0, bo, tw - bo, tw};
-        const int sy[4] = {0, bo, th - bo, th};
-        const bool flatAcross = sprite->Flat(sprite->sameColumn, bo, tw - bo);
-        const bool flatDown = sprite->Flat(sprite->sameRow, bo, th - bo);
+        const Slices sl = SliceOf(*sprite, im.slice, centre, w, h, s, v, tw, th);
         for (int row = 0; row < 3; ++row)
             for (int col = 0; col < 3; ++col) {
-                SDL_Rect src{sx[col], sy[row], sx[col + 1] - sx[col], sy[row + 1] - sy[row]};
-                SDL_FRect dst{xs[col], ys[row], xs[col + 1] - xs[col], ys[row + 1] - ys[row]};
+                SDL_Rect src{sl.sx[col], sl.sy[row], sl.sx[col + 1] - sl.sx[col], sl.sy[row + 1] - sl.sy[row]};
+                SDL_FRect dst{sl.xs[col], sl.ys[row], sl.xs[col + 1] - sl.xs[col], sl.ys[row + 1] - sl.ys[row]};
                 if (src.w <= 0 || src.h <= 0 || dst.w <= 0 || dst.h <= 0) continue;
-                if (row == 1 && col == 1 && flatAcross && flatDown && bo < static_cast<int>(sprite->diagonal.size())) {
+                if (row == 1 && col == 1 && sl.flatMiddle) {
                     // One colour, tinted as the texture would be: a fill.
-                    const Uint32 p = sprite->diagonal[bo];
+                    const Uint32 p = sl.middle;
                     Fill(dst, Uint8(((p >> 16) & 0xff) * r / 255), Uint8(((p >> 8) & 0xff) * g / 255), Uint8((p & 0xff) * b / 255),
                          Uint8((p >> 24) * a / 255), v);
                     continue;
                 }
-                const bool flat = stretch && (col != 1 || flatAcross) && (row != 1 || flatDown) && (col == 1 || row == 1);
+                if (Hidden(dst, v)) continue;
+                const bool flat = stretch && (col != 1 || sl.flatAcross) && (row != 1 || sl.flatDown) && (col == 1 || row == 1);
                 SDL_RenderCopyF(target_, flat ? stretch : tex, &src, &dst);
             }
         return;
@@ -522,10 +691,12 @@ void Renderer::DrawImage(const Node& n, const Viewport& v) {
     SDL_FRect dst{centre.x - w / 2, centre.y - h / 2, w, h};
     // The software renderer turns (even by nothing) through a scratch picture of the output's
     // size: only a turned image takes that way.
-    if (upright)
-        SDL_RenderCopyF(target_, tex, nullptr, &dst);
-    else
+    if (!upright) {
+        drawnPixels_ += std::lround(w * h);
         SDL_RenderCopyExF(target_, tex, nullptr, &dst, angle, nullptr, SDL_FLIP_NONE);
+    } else if (!Hidden(dst, v)) {
+        SDL_RenderCopyF(target_, tex, nullptr, &dst);
+    }
 }
 
 Renderer::CachedText& Renderer::Label(const Text& t, int px, int wrapPx) {
@@ -606,8 +777,10 @@ void Renderer::DrawText(const Node& n, const Viewport& v) {
     SDL_FRect dst{x, y, w, h};
     // Only a turned text needs the copy that turns: it goes through a scratch picture.
     const float angle = -n.WorldRotation();
-    if (std::fabs(angle) < 0.01f)
-        SDL_RenderCopyF(target_, tex, nullptr, &dst);
-    else
+    if (std::fabs(angle) >= 0.01f) {
+        drawnPixels_ += std::lround(w * h);
         SDL_RenderCopyExF(target_, tex, nullptr, &dst, angle, nullptr, SDL_FLIP_NONE);
+    } else if (!Hidden(dst, v)) {
+        SDL_RenderCopyF(target_, tex, nullptr, &dst);
+    }
 }

@@ -50,6 +50,12 @@ public:
     // view (the level grid's numbers where it will open). Once per renderer; true if it ran now.
     bool Rehearse(const Node& root, const Viewport& viewport);
     bool Rehearsed() const { return rehearsed_; }
+    // Hidden pieces: before drawing, a pass finds the opaque rectangles (plain fills and the
+    // one-colour middles of 9-slice sprites, upright, at full alpha); a piece wholly under a
+    // later one is left out, and a fill is cut to what shows around it. The frame's pixels are
+    // the same either way. On by default; off for tests and for the benchmarks' comparisons.
+    void SetCulling(bool on) { culling_ = on; }
+    long DrawnPixels() const { return drawnPixels_; }   // output pixels the last frame's pieces covered, within their clips
     // A scroll view's items two beyond its edge have their pictures read ahead and their labels
     // made, so that the frame that brings them in does neither; a few a frame, so that a panel
     // opening, which asks for a screen's worth at once, spreads them over its first frames.
@@ -91,7 +97,27 @@ private:
     static constexpr unsigned long kTextFrames = 600;
     static constexpr long kTextPixels = 2'000'000;
 
+    // Output pixels from (x0, y0) to (x1, y1), the far edges excluded.
+    struct PixelRect {
+        int x0, y0, x1, y1;
+    };
+    struct Cover {
+        PixelRect rect;
+        unsigned long order;   // the node that draws it, counted in drawing order
+    };
+    static constexpr int kCutDepth = 4;   // a fill is cut around this many covers at most
+    static constexpr long kWorthCutting = 16384;   // pixels of a cover over a fill that make cutting it worth its parts
+
+    void Walk(const Node& root, const Viewport& v);   // every shown node in drawing order, as the pass in hand needs
     void DrawNode(const Node& n, const Viewport& v, const struct SDL_Rect* clip);
+    void Visit(const Node& n, const Viewport& v, const struct SDL_Rect* clip);   // the node's own image and text
+    void NoteCover(const Node& n, const Viewport& v, const struct SDL_Rect* clip);
+    PixelRect Visible(int x0, int y0, int x1, int y1, const Viewport& v) const;   // within the output and the clip
+    bool Hidden(const struct SDL_FRect& dst, const Viewport& v);   // counts what it does not hide
+    // Calls `draw` for the parts of `r` around the later covers over it (the whole of it when
+    // none hides enough to be worth cutting), none for a part that one hides whole.
+    template <class DrawPart>
+    void Uncovered(const PixelRect& r, int depth, const DrawPart& draw);
     void DrawContent(const Node& content, const Viewport& v, const struct SDL_Rect* clip);
     void Prefetch(const Node& n, const Viewport& v);   // the node's pictures read ahead, on threads, and its labels made
     // The labels of a scroll view's items in and near its view, shown or not.
@@ -112,6 +138,7 @@ private:
     TTF_Font* Font(int px, bool bold);
     SDL_Texture* White();   // a plain rectangle that is turned, made when first needed
     void Fill(const struct SDL_FRect& dst, unsigned char r, unsigned char g, unsigned char b, unsigned char a, const Viewport& v);
+    SDL_Texture* SolidPicture(unsigned rgb, int w, int h);   // the software renderer's picture of one colour, at least w × h
 
     SDL_Renderer* target_;
     SDL_Texture* white_ = nullptr;
@@ -141,4 +168,11 @@ private:
     int readsAhead_ = 0, textsAhead_ = 0;   // started and made ahead in this frame
     static constexpr int kRehearsalPixels = 16;   // the side of the target that Rehearse draws on
     std::set<std::string> reported_;
+    bool culling_ = true;
+    bool collecting_ = false;             // the pass that finds the covers, drawing nothing
+    std::vector<Cover> covers_;           // this frame's, in drawing order; kept between frames for its memory
+    std::size_t laterCover_ = 0;          // the first cover drawn after the node being drawn
+    unsigned long order_ = 0;
+    const struct SDL_Rect* clip_ = nullptr;   // the clip of the node being drawn
+    long drawnPixels_ = 0;
 };

@@ -1,0 +1,240 @@
+// Hidden pieces left out: what lies wholly under a later opaque rectangle is not drawn, and a
+// fill is cut to what shows around one. The frames must not change: drawn with the culling and
+// without it they are the same bytes, at the busiest moments of the game, under a popup and on the
+// scrolled grid; a translucent cover hides nothing, and a cover inside a scroll view hides only
+// within the view.
+#include <gtest/gtest.h>
+
+#include <SDL.h>
+
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "core/layout.h"
+#include "render/renderer.h"
+#include "support/test_support.h"
+
+namespace {
+
+const char* kFonts = "/usr/share/fonts/truetype/dejavu";
+
+// The same scene drawn by two renderers on two software outputs: one leaves out what is hidden
+// (the game's way), the other draws everything.
+class TwoFrames {
+public:
+    explicit TwoFrames(const std::string& assets, int w = 720, int h = 1280) {
+        for (int i = 0; i < 2; ++i) {
+            surface_[i] = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+            target_[i] = surface_[i] ? SDL_CreateSoftwareRenderer(surface_[i]) : nullptr;
+            if (target_[i]) renderer_[i] = std::make_unique<Renderer>(target_[i], assets, kFonts);
+        }
+        if (renderer_[1]) renderer_[1]->SetCulling(false);
+    }
+    ~TwoFrames() {
+        for (int i = 0; i < 2; ++i) {
+            renderer_[i].reset();
+            if (target_[i]) SDL_DestroyRenderer(target_[i]);
+            if (surface_[i]) SDL_FreeSurface(surface_[i]);
+        }
+    }
+    bool Ready() const { return renderer_[0] && renderer_[1]; }
+
+    // Draws the scene with both; success when every byte of the two frames is the same.
+    testing::AssertionResult Same(const Node& root, const Viewport& v = {}) {
+        for (int i = 0; i < 2; ++i) {
+            renderer_[i]->Draw(root, v);
+            SDL_RenderPresent(target_[i]);
+        }
+        const SDL_Surface* a = surface_[0];
+        const SDL_Surface* b = surface_[1];
+        for (int y = 0; y < a->h; ++y) {
+            const auto* ra = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(a->pixels) + y * a->pitch);
+            const auto* rb = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(b->pixels) + y * b->pitch);
+            if (std::memcmp(ra, rb, static_cast<std::size_t>(a->w) * 4) == 0) continue;
+            int x = 0;
+            while (ra[x] == rb[x]) ++x;
+            char what[96];
+            std::snprintf(what, sizeof what, "first difference at (%d, %d): %08X culled, %08X whole", x, y, ra[x], rb[x]);
+            return testing::AssertionFailure() << what;
+        }
+        return testing::AssertionSuccess();
+    }
+    // Output pixels that the last frame left out by culling.
+    long Culled() const { return renderer_[1]->DrawnPixels() - renderer_[0]->DrawnPixels(); }
+    long Drawn() const { return renderer_[1]->DrawnPixels(); }
+
+private:
+    SDL_Surface* surface_[2] = {nullptr, nullptr};
+    SDL_Renderer* target_[2] = {nullptr, nullptr};
+    std::unique_ptr<Renderer> renderer_[2];
+};
+
+struct Moment {
+    const char* name;
+    const char* steps;                 // driver lines from the start
+    std::vector<const char*> then;     // after each, a frame is compared
+};
+
+class HiddenPieces : public testing::TestWithParam<Moment> {};
+
+TEST_P(HiddenPieces, LeaveTheFramesAsTheyWere) {
+    const Moment& m = GetParam();
+    auto g = StartScene();
+    ASSERT_TRUE(g->game) << g->error;
+    TwoFrames frames(AssetsDir());
+    ASSERT_TRUE(frames.Ready()) << SDL_GetError();
+    ASSERT_EQ(g->Run(m.steps), "");
+    long culled = 0;
+    for (const char* step : m.then) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(g->Run(step), "");
+        EXPECT_TRUE(frames.Same(g->engine().Root()));
+        EXPECT_GE(frames.Culled(), 0);
+        culled = std::max(culled, frames.Culled());
+    }
+    // Something of these screens is hidden: the culling must have left it out.
+    EXPECT_GT(culled, 10000) << "nothing was left out";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, HiddenPieces,
+    testing::Values(
+        // The settings overlay fading in, the start-up grant's badges popping, the grid sliding in over the play panel.
+        Moment{"busiest", "wait 0.6\ncall Decor_Controller.SettingsButton\nwait 0.12\ncall Decor_Controller.LevelsButton",
+               {"wait 0.017", "wait 0.017", "wait 0.033", "wait 0.05", "wait 0.2", "wait 0.6"}},
+        Moment{"popup", "wait 1\ncall Popups_Controller.ShowPopup 1", {"wait 0.017", "wait 0.1", "wait 0.6"}},
+        Moment{"settings", "wait 1\ncall Decor_Controller.SettingsButton", {"wait 0.05", "wait 0.6"}},
+        Moment{"grid_scrolled", "wait 1\npress Decor_Controller.LevelsButton\nwait 0.6\ndrag 360 300 360 1000 0.2",
+               {"wait 0.017", "wait 0.05", "wait 0.3", "drag 360 1000 360 500 0.3\nwait 0.017", "wait 1"}}),
+    [](const testing::TestParamInfo<Moment>& i) { return std::string(i.param.name); });
+
+// A hand-made scene of 720 × 1280 units on an output of as many pixels.
+class Stage {
+public:
+    Stage() {
+        root_.width = 720;
+        root_.height = 1280;
+        root_.position = {360, 640};
+    }
+    Node& Add(Node& parent, const std::string& name, float x, float y, float w, float h) {
+        Node& n = parent.AddChild(std::make_unique<Node>(name));
+        n.position = {x, y};
+        n.width = w;
+        n.height = h;
+        return n;
+    }
+    static Image Fill(float r, float g, float b, float a) {
+        Image im;
+        im.color = {r, g, b, a};
+        return im;
+    }
+    static Image Sliced(const std::string& sprite, int slice, float a) {
+        Image im;
+        im.sprite.name = sprite;
+        im.slice = slice;
+        im.color = {1, 1, 1, a};
+        return im;
+    }
+    Node& Root() { return root_; }
+
+private:
+    Node root_{"Root"};
+};
+
+// What lies under a panel: a small opaque rectangle, a shadow's 9-slice (its middle a translucent
+// fill), a translucent fill and a text; then the panel, opaque or all but.
+struct CoverCase {
+    const char* name;
+    float alpha;        // the covering panel's
+    bool hides;         // whether anything may be left out
+};
+
+class Covers : public testing::TestWithParam<CoverCase> {};
+
+TEST_P(Covers, HideOnlyWhatAnOpaqueCoverHides) {
+    const CoverCase& c = GetParam();
+    Stage stage;
+    Node& dot = stage.Add(stage.Root(), "Dot", -100, -200, 40, 40);
+    dot.image = Stage::Fill(0.9f, 0.1f, 0.1f, 1);
+    Node& shadow = stage.Add(stage.Root(), "Shadow", 0, -12, 560, 700);
+    shadow.image = Stage::Sliced("ui/shadow", 48, 0.55f);
+    Node& under = stage.Add(stage.Root(), "Under", 10, 20, 300.5f, 200.25f);
+    under.image = Stage::Fill(0.2f, 0.6f, 0.3f, 0.8f);
+    Node& label = stage.Add(stage.Root(), "Label", 0, 100, 400, 60);
+    label.text = Text{};
+    label.text->value = "Hidden below";
+    Node& panel = stage.Add(stage.Root(), "Panel", 0, 0, 520, 660);
+    panel.image = Stage::Sliced("ui/panel", 32, c.alpha);
+    panel.image->color = {0.95f, 0.97f, 1, c.alpha};
+
+    TwoFrames frames(AssetsDir());
+    ASSERT_TRUE(frames.Ready()) << SDL_GetError();
+    // The first frame reads the panel's sprite; a cover is known from the next one on.
+    for (int f = 0; f < 3; ++f) {
+        SCOPED_TRACE(f);
+        EXPECT_TRUE(frames.Same(stage.Root()));
+    }
+    if (c.hides) {
+        // The fill, the text and the dot lie wholly under the panel's middle; of the shadow's
+        // middle only the band around the panel's middle is drawn.
+        EXPECT_GT(frames.Culled(), 300 * 200 + 40 * 40);
+    } else {
+        EXPECT_EQ(frames.Culled(), 0);
+    }
+    EXPECT_GT(frames.Drawn(), 520 * 660);
+}
+
+INSTANTIATE_TEST_SUITE_P(Alphas, Covers,
+                         testing::Values(CoverCase{"opaque", 1, true}, CoverCase{"translucent", 0.99f, false}, CoverCase{"clear", 0.5f, false}),
+                         [](const testing::TestParamInfo<CoverCase>& i) { return std::string(i.param.name); });
+
+// An opaque item larger than its scroll view covers only what the view shows of it: a fill
+// under the view is cut to the view's rectangle, and drawn whole beside it.
+TEST(Covers, InsideAScrollViewHideOnlyWithinTheView) {
+    Stage stage;
+    Node& under = stage.Add(stage.Root(), "Under", 0, 0, 720, 1280);
+    under.image = Stage::Fill(0.3f, 0.5f, 0.7f, 0.6f);
+    Node& view = stage.Add(stage.Root(), "View", 0, 100, 300, 200);
+    Node& content = stage.Add(view, "Content", 0, 0, 300, 200);
+    view.scroll = ScrollView{};
+    view.scroll->content = &content;
+    Node& item = stage.Add(content, "Item", 0, 0, 500, 500);
+    item.image = Stage::Fill(0.9f, 0.8f, 0.1f, 1);
+
+    TwoFrames frames(AssetsDir());
+    ASSERT_TRUE(frames.Ready()) << SDL_GetError();
+    EXPECT_TRUE(frames.Same(stage.Root()));
+    EXPECT_EQ(frames.Culled(), 300 * 200);
+    // Scrolled so that the item leaves part of the view: the fill shows there again.
+    content.position.y = 250;
+    EXPECT_TRUE(frames.Same(stage.Root()));
+    EXPECT_EQ(frames.Culled(), 300 * 100);
+}
+
+}  // namespace
+
+namespace {
+
+// On a wide screen the scene is a portrait column, each panel clipped to it but the background:
+// the covers are clipped as their panels are, and the frames stay the same.
+TEST(HiddenPiecesOnAWideScreen, LeaveTheColumnAsItWas) {
+    auto g = StartScene();
+    ASSERT_TRUE(g->game) << g->error;
+    ASSERT_EQ(g->Run("screen 1600x900\nwait 1\npress Decor_Controller.LevelsButton\nwait 0.6\ncall Decor_Controller.SettingsButton\nwait 0.1"), "");
+    const Viewport& v = g->driver->View();
+    ASSERT_TRUE(v.column);
+    TwoFrames frames(AssetsDir(), v.outputWidth, v.outputHeight);
+    ASSERT_TRUE(frames.Ready()) << SDL_GetError();
+    long culled = 0;
+    for (const char* step : {"wait 0.017", "wait 0.1", "wait 0.5"}) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(g->Run(step), "");
+        EXPECT_TRUE(frames.Same(g->engine().Root(), v));
+        culled = std::max(culled, frames.Culled());
+    }
+    EXPECT_GT(culled, 10000) << "nothing was left out";
+}
+
+}  // namespace
