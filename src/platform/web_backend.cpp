@@ -12,7 +12,8 @@
 //
 // Before the first frame of play the saved game is read back from IndexedDB; the store's file
 // lives in that folder, and every durable write is followed by a write-out to IndexedDB. The
-// start runs in short steps, one task each (see StartGame), so that the page stays responsive.
+// start runs in short steps, one task each (see StartGame), so that the page stays responsive,
+// and the game loads on a thread of its own meanwhile (see Prepare).
 //
 // The page can ask about the running game through Module.picquiz (see picquiz_probe below):
 // read-only, for the browser test and for looking at the game from the developer tools.
@@ -36,6 +37,7 @@
 #include <mutex>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -63,11 +65,13 @@ constexpr const char* kSaveDir = "/save";
 constexpr const char* kFontDir = "/fonts";
 
 // The start, cut into steps that each run in a task of their own, so that the page answers
-// between them and no one task holds the browser for long: the canvas's drawing context (made
-// while IndexedDB reads the saved game back, which keeps the page waiting anyway), the game
-// loaded (configuration, store, scene), its start-up hooks, the first screen's pictures decoded,
-// and the renderer with the first frame. Each step's time goes to the probe's "startSteps".
-enum class StartStep { Canvas, Save, Load, Begin, Pictures, Renderer, Done };
+// between them and no one task holds the browser for long: the canvas's drawing context, the
+// game loaded (configuration, store, scene), its start-up hooks, the first screen's pictures
+// decoded, and the renderer with the first frame. The load runs on a thread of its own from the
+// moment the game's worker starts (see Prepare), beside the canvas's step, as the window's
+// backend loads beside opening the display; the load step takes the loaded game over. Each
+// step's time goes to the probe's "startSteps" ("load": the load's own time on its thread).
+enum class StartStep { Canvas, Load, Begin, Pictures, Renderer, Done };
 
 struct WebPage {
     GameOptions options;
@@ -90,7 +94,11 @@ struct WebPage {
     int sleptMs = 0;              // what the last frame asked: 0 the next frame, -1 sleep, or ms
     bool dirty = true;
     StartStep step = StartStep::Canvas;
-    bool filesKept = false;   // the assets and fonts are in the worker's memory (KeepFolderInMemory)
+    // The thread that loads the game (Prepare); what it made is this thread's once joined.
+    std::thread preparing;
+    std::unique_ptr<Game> prepared;
+    std::string prepareError;
+    double prepareLoadMs = 0;
     struct StepTime {
         const char* step;
         double ms;
@@ -176,6 +184,21 @@ SDL_Renderer* MakeCanvasRenderer(SDL_Window* window) {
     return r;
 }
 
+// On a thread of its own while the game's worker makes the canvas's context: the assets and the
+// fonts into the worker's memory at once (one call to the page's thread, where the file system
+// is, instead of one for every scene, picture and font file), then, once IndexedDB has given the
+// saved game back, the game loaded. V8 compiles each function of the load on its first call,
+// and that time too now passes beside the canvas's.
+void Prepare(WebPage& p) {
+    KeepFolderInMemory(p.options.assets);
+    KeepFolderInMemory(kFontDir);
+    save_folder::WaitUntilReady();
+    Platform platform{p.audio.get(), &p.vibration, &p.network, &p.language, &p.storeApp, &p.app};
+    const double t0 = emscripten_get_now();
+    p.prepared = Game::Load(p.options, *p.types, platform, p.prepareError);
+    p.prepareLoadMs = emscripten_get_now() - t0;
+}
+
 // Runs the next step of the start; returns what the loop should do next, or kNextFrame with
 // p.step at Done once the game can run its first frame in this same task.
 int StartGame(WebPage& p) {
@@ -191,39 +214,24 @@ int StartGame(WebPage& p) {
         if (!p.target) {
             std::fprintf(stderr, "picquiz: cannot draw on the canvas: %s\n", SDL_GetError());
             JsFailed(SDL_GetError());
+            p.preparing.detach();   // the page outlives it, and nothing takes its game
             return web_loop::kStop;
         }
-        p.step = StartStep::Save;
-        return web_loop::kYield;
-    case StartStep::Save:
-        // While IndexedDB gives the saved game back, which the start waits for anyway: the
-        // assets and the fonts into the worker's memory at once, one call to the page's thread
-        // (where the file system is) instead of one for every scene, picture and font file.
-        if (!p.filesKept) {
-            KeepFolderInMemory(p.options.assets);
-            KeepFolderInMemory(kFontDir);
-            p.filesKept = true;
-        }
-        if (!save_folder::Ready()) return web_loop::kNextFrame;
         p.step = StartStep::Load;
         return web_loop::kYield;
-    case StartStep::Load: {
-        // The sound device opens at the player's first touch or key (see Frame): a browser lets
-        // no page play before that, and opening it costs a long moment that the first frame
-        // need not wait.
-        p.audio = std::make_unique<MixerAudio>(p.options.assets + "/sounds");
-        Platform platform{p.audio.get(), &p.vibration, &p.network, &p.language, &p.storeApp, &p.app};
-        std::string error;
-        p.game = Game::Load(p.options, *p.types, platform, error);
-        Timed(p, "load", t0);
+    case StartStep::Load:
+        // Waits here for the rest of the load, if any: the page's thread is not this one and
+        // answers the loading thread's calls meanwhile.
+        p.preparing.join();
+        p.game = std::move(p.prepared);
+        p.steps.push_back({"load", p.prepareLoadMs, web_loop::Calls()});
         if (!p.game) {
-            std::fprintf(stderr, "picquiz: %s\n", error.c_str());
-            JsFailed(error.c_str());
+            std::fprintf(stderr, "picquiz: %s\n", p.prepareError.c_str());
+            JsFailed(p.prepareError.c_str());
             return web_loop::kStop;
         }
         p.step = StartStep::Begin;
         return web_loop::kYield;
-    }
     case StartStep::Begin:
         p.game->Begin();
         Timed(p, "begin", t0);
@@ -444,8 +452,11 @@ int RunWeb(GameOptions options, const SceneTypes& types) {
     p->options.store = std::string(kSaveDir) + "/settings.db";
     p->types = &types;
     // Resizable and high-DPI: the canvas takes its size from the page's CSS, in device pixels.
+    // Made for OpenGL at once: SDL's WebGL renderer otherwise makes the window again, and a
+    // window made or ended on the canvas adds or removes each of its twenty listeners on the
+    // page's thread, one call to it and one wait each: about half of the canvas's step.
     p->window = SDL_CreateWindow("Picture Quiz", SDL_WINDOWPOS_UNDEFINED, SDL_WINDOWPOS_UNDEFINED, 360, 640,
-                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+                                 SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | SDL_WINDOW_OPENGL);
     if (!p->window) {
         std::fprintf(stderr, "picquiz: cannot use the canvas: %s\n", SDL_GetError());
         JsFailed(SDL_GetError());
@@ -454,6 +465,11 @@ int RunWeb(GameOptions options, const SceneTypes& types) {
     page = p;
     JsInstallProbe();
     save_folder::Mount(kSaveDir);
+    // The sound device opens at the player's first touch or key (see Frame): a browser lets no
+    // page play before that, and opening it costs a long moment that the first frame need not
+    // wait.
+    p->audio = std::make_unique<MixerAudio>(p->options.assets + "/sounds");
+    p->preparing = std::thread(Prepare, std::ref(*p));
     web_loop::Run(Frame, p);
     return 0;
 }

@@ -9,7 +9,9 @@
 #include "platform/web_page_thread.h"
 
 #include <emscripten.h>
+#include <emscripten/threading.h>
 
+#include <atomic>
 #include <cctype>
 #include <cstdlib>
 
@@ -41,10 +43,17 @@ EM_JS(void, JsOpen, (const char* url), {
 
 // The page shows what the player must know (web/shell.html, Module.onStorage): "none" when the
 // browser keeps nothing for this page, "full" when a write did not fit, "ok" after a good write.
-EM_JS(void, JsMount, (const char* path), {
+// `ready` is a flag in the memory that the game's threads share: set to 1, and the threads that
+// wait on it woken, once the read-back has ended either way.
+EM_JS(void, JsMount, (const char* path, int* ready), {
     var dir = UTF8ToString(path);
+    var done = function() {
+        Module['picquizSave'].ready = true;
+        Atomics.store(HEAP32, ready >> 2, 1);
+        Atomics.notify(HEAP32, ready >> 2);
+    };
     var save = Module['picquizSave'] = { dir: dir, ready: false, busy: false, pending: null, synced: 0, failed: 0,
-                                         restart: false, lastError: '' };
+                                         restart: false, lastError: "" };
     var tell = function(state) { if (typeof Module['onStorage'] === 'function') Module['onStorage'](state); };
     try { FS.mkdir(dir); } catch (e) { /* already there after a restart of the game */ }
     var hasStore = false;
@@ -54,7 +63,7 @@ EM_JS(void, JsMount, (const char* path), {
         // memory, and the page says that nothing will be kept.
         console.warn('picquiz: the browser has no IndexedDB here; the game runs without saving');
         save.off = true;
-        save.ready = true;
+        done();
         tell('none');
         return;
     }
@@ -144,11 +153,9 @@ EM_JS(void, JsMount, (const char* path), {
             save.off = true;
             tell('none');
         }
-        save.ready = true;
+        done();
     });
 });
-
-EM_JS(int, JsReady, (), { return Module['picquizSave'] && Module['picquizSave'].ready ? 1 : 0; });
 
 EM_JS(void, JsSync, (), {
     var save = Module['picquizSave'];
@@ -191,13 +198,18 @@ void BrowserStoreApp::Open(const std::string& url) {
 
 namespace save_folder {
 
+namespace {
+// Set by the page's thread once the read-back has ended; read by any thread without a call to it.
+std::atomic<int> readBack{0};
+static_assert(sizeof(readBack) == sizeof(int) && std::atomic<int>::is_always_lock_free, "the page's JavaScript sets it as a plain int");
+}  // namespace
+
 void Mount(const std::string& path) {
-    page_thread::Run([&path] { JsMount(path.c_str()); });
+    page_thread::Run([&path] { JsMount(path.c_str(), reinterpret_cast<int*>(&readBack)); });
 }
-bool Ready() {
-    bool ready = false;
-    page_thread::Run([&ready] { ready = JsReady() != 0; });
-    return ready;
+bool Ready() { return readBack.load() != 0; }
+void WaitUntilReady() {
+    while (readBack.load() == 0) emscripten_futex_wait(&readBack, 0, 1000);
 }
 // Waited for only while the folder is copied (see JsSync), so that the copy falls between two
 // of the store's writes; IndexedDB takes it afterwards, on its own, one write-out at a time.

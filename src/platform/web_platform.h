@@ -48,6 +48,7 @@ namespace save_folder {
 
 void Mount(const std::string& path);    // mounts it and starts reading it back from IndexedDB
 bool Ready();                           // the read-back has finished (or failed, with a message)
+void WaitUntilReady();                  // blocks a thread off the page's until Ready(); never on the page's
 void Sync();                            // writes it out; a write asked for during one follows it
 void RestartWhenSynced();               // reloads the page once every write has reached IndexedDB
 
