@@ -22,6 +22,10 @@ const site = process.env.PICQUIZ_WEB_SITE || path.join(root, 'build-web', 'site'
 const artefacts = process.env.PICQUIZ_WEB_ARTEFACTS || path.join(root, 'build-web', 'test-artefacts');
 const phone = { viewport: { width: 360, height: 760 }, deviceScaleFactor: 2, isMobile: true, hasTouch: true };
 const desktop = { viewport: { width: 1280, height: 800 }, deviceScaleFactor: 1 };
+// How long a wait for something the game does in answer to one input may take: a slow machine
+// (two cores, a test build beside it, WebGL on the processor) takes seconds where a phone takes
+// a frame; the check is that it happens, not how soon.
+const answerMs = 15000;
 // The page's own server: it sends the headers that let the game run in a worker beside the page.
 const serveScript = path.join(root, 'web', 'serve.py');
 
@@ -58,10 +62,10 @@ async function openGame(context) {
 
 // The canvas's backing size as the page sees it. The game draws on the canvas from its worker,
 // and the page's element takes the size of the worker's canvas only when a frame of that size
-// reaches the screen, a moment after the start: wait (up to 5 s) for the size looked for, then
+// reaches the screen, a moment after the start: wait (up to answerMs) for the size looked for, then
 // give whatever it is, for the test to compare.
 async function backingSize(page, [width, height]) {
-  await page.waitForFunction(([w, h]) => Module.canvas.width === w && Module.canvas.height === h, [width, height], { timeout: 5000 })
+  await page.waitForFunction(([w, h]) => Module.canvas.width === w && Module.canvas.height === h, [width, height], { timeout: answerMs })
     .catch(() => {});
   return page.evaluate(() => [Module.canvas.width, Module.canvas.height]);
 }
@@ -116,7 +120,7 @@ async function solve(page, tap) {
     await tap(x, y);
     if (n < keys.length - 1) {
       // The key is spent once its letter is in a slot: proof that the tap reached that key.
-      await page.waitForFunction((p) => Module.picquiz.node(p).interactable === false, level.keys[i], { timeout: 5000 });
+      await page.waitForFunction((p) => Module.picquiz.node(p).interactable === false, level.keys[i], { timeout: answerMs });
     }
   }
   return level;
@@ -137,7 +141,7 @@ async function tapWhenShown(page, suffix, tap) {
   const paths = await probe(page, 'paths');
   const target = paths.find((p) => p.endsWith(suffix));
   assert.ok(target, `no node ending in "${suffix}" in the scene`);
-  await page.waitForFunction((p) => Module.picquiz.node(p).shown, target, { timeout: 5000 });
+  await page.waitForFunction((p) => Module.picquiz.node(p).shown, target, { timeout: answerMs });
   await page.waitForTimeout(1000);   // the popup's opening tween
   const { x, y } = await centreOf(page, target);
   await tap(x, y);
@@ -192,7 +196,7 @@ test('phone: the game fills the whole window in portrait, in the device\'s pixel
     // The saved game lives in the browser's storage, and the new game wrote its first keys there.
     const state = await probe(page, 'state');
     assert.equal(state.storePath, '/save/settings.db');
-    await page.waitForFunction(() => Module.picquizSave.synced > 0 && !Module.picquizSave.busy, null, { timeout: 5000 });
+    await page.waitForFunction(() => Module.picquizSave.synced > 0 && !Module.picquizSave.busy, null, { timeout: answerMs });
     // An English browser: the English texts.
     assert.equal(await playLabel(page), texts('EN').menu.gameplay);
 
@@ -204,9 +208,9 @@ test('phone: the game fills the whole window in portrait, in the device\'s pixel
       type: 'touchStart',
       touchPoints: [{ x: box.x + box.width * 0.25, y, id: 1 }, { x: box.x + box.width * 0.75, y, id: 2 }],
     });
-    await page.waitForFunction(() => Module.picquiz.state().touches === 2, null, { timeout: 5000 });
+    await page.waitForFunction(() => Module.picquiz.state().touches === 2, null, { timeout: answerMs });
     await cdp.send('Input.dispatchTouchEvent', { type: 'touchEnd', touchPoints: [] });
-    await page.waitForFunction(() => Module.picquiz.state().touches === 0, null, { timeout: 5000 });
+    await page.waitForFunction(() => Module.picquiz.state().touches === 0, null, { timeout: answerMs });
     assertNoProblems(page);
   } finally {
     await context.close();
@@ -254,7 +258,7 @@ test('phone: the page runs with the developer panel off: the tap stages on the v
     const title = paths.find((p) => p.endsWith('SettingsPopup/DevTitleArea'));
     const panel = paths.find((p) => p.endsWith('DevPanel/Panel'));
     assert.ok(version && title && panel, 'the settings have no version, title area or panel to try');
-    await page.waitForFunction((p) => Module.picquiz.node(p).shown, version, { timeout: 5000 });
+    await page.waitForFunction((p) => Module.picquiz.node(p).shown, version, { timeout: answerMs });
     await page.waitForTimeout(1000);   // the settings' opening slide
     // More taps than the development build needs for each stage.
     for (let i = 0; i < 8; i++) {
@@ -293,16 +297,16 @@ test('desktop browser: the mouse and the keyboard play too', async () => {
       page.evaluate((l) => l.keys.filter((p) => Module.picquiz.node(p).interactable === false).length, level);
     assert.equal(await spent(), 0);
     await page.keyboard.press(level.answer[0]);
-    await page.waitForFunction((l) => l.keys.some((p) => Module.picquiz.node(p).interactable === false), level, { timeout: 5000 });
+    await page.waitForFunction((l) => l.keys.some((p) => Module.picquiz.node(p).interactable === false), level, { timeout: answerMs });
     assert.equal(await spent(), 1);
     // Backspace takes it back.
     await page.keyboard.press('Backspace');
-    await page.waitForFunction((l) => l.keys.every((p) => Module.picquiz.node(p).interactable === true), level, { timeout: 5000 });
+    await page.waitForFunction((l) => l.keys.every((p) => Module.picquiz.node(p).interactable === true), level, { timeout: answerMs });
 
     // The window changes shape: the canvas follows, and so do the places that clicks land on.
     await page.setViewportSize({ width: 900, height: 1000 });
     await page.waitForFunction(() => Module.canvas.height === 1000 && Module.canvas.width === 900, null, {
-      timeout: 5000,
+      timeout: answerMs,
     });
     for (const i of keys) {
       const { x, y } = await centreOf(page, level.keys[i]);
@@ -487,7 +491,7 @@ test('web app: the manifest is valid, the worker takes control, the page is inst
 
     const first = await solve(page, (x, y) => page.touchscreen.tap(x, y));
     const next = await waitForLevelAfter(page, first);
-    await page.waitForFunction(() => Module.picquizSave.synced > 0 && !Module.picquizSave.busy, null, { timeout: 5000 });
+    await page.waitForFunction(() => Module.picquizSave.synced > 0 && !Module.picquizSave.busy, null, { timeout: answerMs });
 
     // No network at all: the server is gone. The game still starts, where the player left it.
     await server.stop();
@@ -516,7 +520,7 @@ test('web app: a new version replaces the old one at the next start, whole, and 
     const oldVersion = versionOf(fs.readFileSync(path.join(dir, 'index.html'), 'utf8'));
     const first = await solve(page, (x, y) => page.touchscreen.tap(x, y));
     await waitForLevelAfter(page, first);
-    await page.waitForFunction(() => Module.picquizSave.synced > 0 && !Module.picquizSave.busy, null, { timeout: 5000 });
+    await page.waitForFunction(() => Module.picquizSave.synced > 0 && !Module.picquizSave.busy, null, { timeout: answerMs });
 
     // Publish: a changed page is a new version, with new addresses for all its files.
     const html = fs.readFileSync(path.join(dir, 'index.html'), 'utf8');
@@ -578,7 +582,7 @@ test('phone: a page at rest runs no frame; a tap wakes it, and once everything s
     const level = await probe(page, 'level');
     const { x, y } = await centreOf(page, level.keys[keysFor(level)[0]]);
     await page.touchscreen.tap(x, y);
-    await page.waitForFunction((p) => Module.picquiz.node(p).interactable === false, level.keys[keysFor(level)[0]], { timeout: 5000 });
+    await page.waitForFunction((p) => Module.picquiz.node(p).interactable === false, level.keys[keysFor(level)[0]], { timeout: answerMs });
     const [, , frames1] = await counts();
     assert.ok(frames1 > frames0, 'the tap ran no frame');
     // The key's flight to its slot ends, and the page rests again.
@@ -666,7 +670,7 @@ test('the page says so, instead of going blank, when the browser lacks WebAssemb
       if (c.starts) {
         await waitStarted(page);
         // The game plays on, in memory.
-        await page.waitForFunction(() => Module.picquiz.state().store.NowPack !== undefined, null, { timeout: 5000 });
+        await page.waitForFunction(() => Module.picquiz.state().store.NowPack !== undefined, null, { timeout: answerMs });
       } else {
         await page.waitForTimeout(1000);
         assert.equal(await page.evaluate(() => !!(window.Module && Module.picquiz)), false, `${c.what}: the game started`);
@@ -696,7 +700,7 @@ test('phone: a full browser storage is named on the page, and the game plays on'
     const first = await solve(page, tap);
     await waitForLevelAfter(page, first);
     await page.waitForFunction(() => Module.picquizSave.failed > 0, null, { timeout: 10000 });
-    await page.waitForFunction(() => !document.getElementById('notice').hidden, null, { timeout: 5000 });
+    await page.waitForFunction(() => !document.getElementById('notice').hidden, null, { timeout: answerMs });
     assert.match(await page.locator('#notice').textContent(), /storage is full/);
     assert.ok(await page.locator('#notice').isVisible());
     assert.equal((await probe(page, 'state')).store[completeKey(first)], 1, 'the game lost what it could not write out');
@@ -720,7 +724,7 @@ test('phone: a write-out keeps the save folder as it was when written, though it
   const context = await browser.newContext(phone);
   try {
     const page = await openGame(context);
-    await page.waitForFunction(() => Module.picquizSave.synced > 0 && !Module.picquizSave.busy, null, { timeout: 5000 });
+    await page.waitForFunction(() => Module.picquizSave.synced > 0 && !Module.picquizSave.busy, null, { timeout: answerMs });
     // The game writes on its own thread: its next write can reach the file while IndexedDB is
     // still taking the last one. A file of the save folder stands in for the store here.
     const kept = await page.evaluate(async () => {
