@@ -231,7 +231,7 @@ bool Renderer::Rehearse(const Node& root, const Viewport& v) {
                 if (m.text) MakeLabel(m, v);
                 for (const auto& c : m.Children()) again(again, *c, false);
             };
-            labels(labels, *panel, true);
+            if (panel->Parent()) labels(labels, *panel, true);   // a panel, not the whole scene closed
         }
         for (const auto& c : n.Children()) self(self, *c);
     };
