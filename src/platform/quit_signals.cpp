@@ -39,9 +39,16 @@ bool HoldQuitSignals() {
 QuitSignalWatch::QuitSignalWatch() {
 #ifndef _WIN32
     const sigset_t set = QuitSet();
-    if (pthread_sigmask(SIG_BLOCK, &set, &before_) != 0) return;
+    held_ = pthread_sigmask(SIG_BLOCK, &set, &before_) == 0;
+#endif
+}
+
+void QuitSignalWatch::Start() {
+#ifndef _WIN32
+    if (!held_ || watcher_.joinable()) return;
     ending = false;
-    watcher_ = std::thread([set] {
+    watcher_ = std::thread([] {
+        const sigset_t set = QuitSet();
         for (;;) {
             int sig = 0;
             if (sigwait(&set, &sig) != 0) continue;
@@ -54,14 +61,19 @@ QuitSignalWatch::QuitSignalWatch() {
 #endif
 }
 
-QuitSignalWatch::~QuitSignalWatch() {
+void QuitSignalWatch::Stop() {
 #ifndef _WIN32
-    if (watcher_.joinable()) {
-        ending = true;
-        // Sent to the watcher alone; it holds SIGTERM back too, so its sigwait() takes it.
-        pthread_kill(watcher_.native_handle(), SIGTERM);
-        watcher_.join();
-    }
-    pthread_sigmask(SIG_SETMASK, &before_, nullptr);
+    if (!watcher_.joinable()) return;
+    ending = true;
+    // Sent to the watcher alone; it holds SIGTERM back too, so its sigwait() takes it.
+    pthread_kill(watcher_.native_handle(), SIGTERM);
+    watcher_.join();
+#endif
+}
+
+QuitSignalWatch::~QuitSignalWatch() {
+    Stop();
+#ifndef _WIN32
+    if (held_) pthread_sigmask(SIG_SETMASK, &before_, nullptr);
 #endif
 }

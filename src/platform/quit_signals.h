@@ -13,19 +13,22 @@
 // system has no such signals.
 bool HoldQuitSignals();
 
-// While it lives, a SIGINT or SIGTERM sent to the process posts one SDL_QUIT event (SDL's events
-// must be started). It holds the signals back itself, for the threads started after it; its end
-// gives the calling thread back the mask it had.
+// Made, it holds the signals back from the calling thread (and the threads it starts from then
+// on); once started, a SIGINT or SIGTERM sent to the process posts one SDL_QUIT event, one that
+// came in between included. Its end stops the watcher and gives the thread back its mask.
 class QuitSignalWatch {
 public:
     QuitSignalWatch();
     ~QuitSignalWatch();
     QuitSignalWatch(const QuitSignalWatch&) = delete;
     QuitSignalWatch& operator=(const QuitSignalWatch&) = delete;
+    void Start();   // SDL's events must be started
+    void Stop();    // before SDL's events end; the signals stay held back until the watch ends
     bool Watching() const { return watcher_.joinable(); }   // the thread runs
 
 private:
     std::thread watcher_;
+    bool held_ = false;
 #ifndef _WIN32
     sigset_t before_{};
 #endif

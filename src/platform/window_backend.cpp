@@ -145,8 +145,9 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
     const char* frameLog = std::getenv("PICQUIZ_FRAME_LOG");
     const bool logFrames = frameLog && *frameLog && std::string(frameLog) != "0";
     // Before the first thread below starts, so that none of them takes a quit signal: the
-    // watcher started once SDL's events run turns it into SDL_QUIT.
-    HoldQuitSignals();
+    // watcher started once SDL's events run turns it into SDL_QUIT. Its end gives the caller's
+    // thread back its signals, on every way out.
+    QuitSignalWatch quitWatch;
     if (options.store.empty()) {
         char* pref = SDL_GetPrefPath("PicQuiz Studio", "picquiz");
         options.store = std::string(pref ? pref : "./") + "settings.db";
@@ -190,7 +191,7 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
         return 1;
     }
     // A signal that came before this waits, held back, until the watcher takes it.
-    auto quitWatch = std::make_unique<QuitSignalWatch>();
+    quitWatch.Start();
     if (TTF_Init() < 0) std::fprintf(stderr, "picquiz: cannot start the font library: %s\n", TTF_GetError());
     LaunchScreen launch;
     const std::string launchError = LoadLaunchScreen(options.assets + "/scene/launch.json", launch);
@@ -321,7 +322,7 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
     if (engine.OffThreadEntries() > 0)
         std::fprintf(stderr, "picquiz: the game's code was entered %d times off its main thread\n", engine.OffThreadEntries());
     StopWaking(engine);
-    quitWatch.reset();   // its events go before SDL does
+    quitWatch.Stop();   // its events go before SDL does
     // Textures and fonts go before the renderer and the font library that made them.
     renderer.reset();
     game.reset();

@@ -67,7 +67,7 @@ TEST(WindowRest, TheSoundStreamsCloseIsTheQuietSecondsEnd) {
 
 // In a child process: the quit event arrives once the signal is sent to the process, and the
 // child says which way it ended (a signal that nobody took ends it by the signal instead).
-void ExpectQuitEventOn(int sig) {
+void ExpectQuitEventOn(int sig, bool beforeStart) {
     SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");   // as the game does: SDL's own would post it too
     setenv("SDL_VIDEODRIVER", "dummy", 1);
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) < 0) std::_Exit(4);
@@ -75,9 +75,12 @@ void ExpectQuitEventOn(int sig) {
     int status = 1;
     {
         QuitSignalWatch watch;
-        if (!watch.Watching()) std::_Exit(5);
         SDL_FlushEvents(SDL_FIRSTEVENT, SDL_LASTEVENT);
-        kill(getpid(), sig);   // to the process, as Ctrl+C and a session's end send it
+        // To the process, as Ctrl+C and a session's end send it; before the start it waits.
+        if (beforeStart) kill(getpid(), sig);
+        watch.Start();
+        if (!watch.Watching()) std::_Exit(5);
+        if (!beforeStart) kill(getpid(), sig);
         SDL_Event e;
         while (status != 0 && SDL_WaitEventTimeout(&e, 10000))
             if (e.type == SDL_QUIT) status = 0;
@@ -88,8 +91,9 @@ void ExpectQuitEventOn(int sig) {
 
 TEST(WindowRest, AQuitSignalBecomesTheQuitEvent) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    EXPECT_EXIT(ExpectQuitEventOn(SIGTERM), ::testing::ExitedWithCode(0), "") << "SIGTERM";
-    EXPECT_EXIT(ExpectQuitEventOn(SIGINT), ::testing::ExitedWithCode(0), "") << "SIGINT";
+    EXPECT_EXIT(ExpectQuitEventOn(SIGTERM, false), ::testing::ExitedWithCode(0), "") << "SIGTERM";
+    EXPECT_EXIT(ExpectQuitEventOn(SIGINT, false), ::testing::ExitedWithCode(0), "") << "SIGINT";
+    EXPECT_EXIT(ExpectQuitEventOn(SIGTERM, true), ::testing::ExitedWithCode(0), "") << "SIGTERM before the watcher started";
 }
 
 TEST(WindowRest, TheWatchsEndPostsNothingAndGivesTheMaskBack) {
@@ -99,6 +103,7 @@ TEST(WindowRest, TheWatchsEndPostsNothingAndGivesTheMaskBack) {
     sigset_t held;
     {
         QuitSignalWatch watch;
+        watch.Start();
         ASSERT_TRUE(watch.Watching());
         pthread_sigmask(SIG_BLOCK, nullptr, &held);
         EXPECT_TRUE(sigismember(&held, SIGTERM) && sigismember(&held, SIGINT)) << "held back while watched";
