@@ -34,8 +34,11 @@ constexpr int kMaxDepth = 64;
 constexpr int kMaxRepeat = 1000;
 
 // The file a path names, links resolved, for finding an include cycle; a path that cannot be
-// resolved is compared as written.
+// resolved is compared as written. A file kept in memory is read by its path as written, with
+// no link to follow (the browser's assets: resolving them there would ask the page's thread for
+// each part of the path), so its normal form names it alone.
 std::string Canonical(const std::string& path) {
+    if (KeptInMemory(path)) return fs::path(path).lexically_normal().generic_string();
     std::error_code ec;
     const fs::path p = fs::weakly_canonical(path, ec);
     return ec ? fs::path(path).lexically_normal().string() : p.string();

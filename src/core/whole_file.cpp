@@ -225,6 +225,13 @@ std::size_t KeepFolderInMemory(const std::string& folder) {
     return n;
 }
 
+bool KeptInMemory(const std::string& file) {
+    Kept& kept = KeptFiles();
+    if (!kept.any.load()) return false;
+    std::lock_guard<std::mutex> hold(kept.lock);
+    return kept.files.count(Normal(file)) > 0;
+}
+
 const char* WholeFileProblem(WholeFile result) {
     switch (result) {
         case WholeFile::Read: return "read";

@@ -26,5 +26,8 @@ WholeFile ReadFileStart(const std::string& file, std::size_t n, std::string& out
 // of the assets: one call to the page's thread for all of them). Returns how many were kept.
 std::size_t KeepFolderInMemory(const std::string& folder);
 
+// Whether reads of `file` are answered from a folder kept in memory (any spelling of its path).
+bool KeptInMemory(const std::string& file);
+
 // What a failed read means, in a few words for a message that names the file.
 const char* WholeFileProblem(WholeFile result);

@@ -113,3 +113,24 @@ TEST(WholeFile, AKeptFolderIsReadFromMemoryAndTheRestFromDisk) {
     // A folder that is not there keeps nothing.
     EXPECT_EQ(KeepFolderInMemory(dir.File("no such folder")), 0u);
 }
+
+TEST(WholeFile, SaysWhichFilesAreKeptInMemory) {
+    TempDir dir;
+    std::filesystem::create_directories(dir.File("pics/sub"));
+    std::filesystem::create_directories(dir.File("pics2"));
+    Write(dir.File("pics/sub/small.png"), Bytes(40));
+    Write(dir.File("pics2/other.png"), Bytes(10));
+    EXPECT_FALSE(KeptInMemory(dir.File("pics/sub/small.png")));   // nothing kept yet
+    ASSERT_EQ(KeepFolderInMemory(dir.File("pics")), 1u);
+    // Any spelling of a kept file's path; never a folder, a file that was not there, or one
+    // beside the kept folder whose folder's name only begins like it.
+    EXPECT_TRUE(KeptInMemory(dir.File("pics/sub/small.png")));
+    EXPECT_TRUE(KeptInMemory(dir.File("pics/./sub//small.png")));
+    EXPECT_FALSE(KeptInMemory(dir.File("pics/sub")));
+    EXPECT_FALSE(KeptInMemory(dir.File("pics")));
+    EXPECT_FALSE(KeptInMemory(dir.File("pics/absent.png")));
+    EXPECT_FALSE(KeptInMemory(dir.File("pics2/other.png")));
+    // A file added after the folder was kept is read from the disk, and is not kept.
+    Write(dir.File("pics/new.png"), Bytes(5));
+    EXPECT_FALSE(KeptInMemory(dir.File("pics/new.png")));
+}
