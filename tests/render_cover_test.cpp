@@ -135,6 +135,14 @@ public:
         n.height = h;
         return n;
     }
+    // A scroll view of w × h about (x, y) on the root; its content, as large as the view.
+    Node& AddView(float x, float y, float w, float h) {
+        Node& view = Add(root_, "View", x, y, w, h);
+        Node& content = Add(view, "Content", 0, 0, w, h);
+        view.scroll = ScrollView{};
+        view.scroll->content = &content;
+        return content;
+    }
     static Image Fill(float r, float g, float b, float a) {
         Image im;
         im.color = {r, g, b, a};
@@ -206,10 +214,7 @@ TEST(Covers, InsideAScrollViewHideOnlyWithinTheView) {
     Stage stage;
     Node& under = stage.Add(stage.Root(), "Under", 0, 0, 720, 1280);
     under.image = Stage::Fill(0.3f, 0.5f, 0.7f, 0.6f);
-    Node& view = stage.Add(stage.Root(), "View", 0, 100, 300, 200);
-    Node& content = stage.Add(view, "Content", 0, 0, 300, 200);
-    view.scroll = ScrollView{};
-    view.scroll->content = &content;
+    Node& content = stage.AddView(0, 100, 300, 200);
     Node& item = stage.Add(content, "Item", 0, 0, 500, 500);
     item.image = Stage::Fill(0.9f, 0.8f, 0.1f, 1);
 
@@ -307,10 +312,7 @@ TEST_P(FittedPicture, IsCopiedOnlyWhereItGivesTheSameBytes) {
     Stage stage;
     Node& under = stage.Add(stage.Root(), "Under", 0, 0, 720, 1280);
     under.image = Stage::Fill(0.3f, 0.5f, 0.7f, 1);
-    Node& view = stage.Add(stage.Root(), "View", 0, 0, 300, 300);
-    Node& content = stage.Add(view, "Content", 0, 0, 300, 300);
-    view.scroll = ScrollView{};
-    view.scroll->content = &content;
+    Node& content = stage.AddView(0, 0, 300, 300);
     Node& picture = stage.Add(c.inView ? content : stage.Root(), "Picture", c.at.x, c.at.y, 100.37f, 100.37f);
     picture.image = Image{};
     picture.image->sprite.name = "icons/complete";
