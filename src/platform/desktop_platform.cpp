@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <limits>
 #include <type_traits>
 
 // SDL2_mixer's entry points. On the desktop the library is loaded after the first frame, so that
@@ -156,6 +157,17 @@ void MixerAudio::Rest(double now) {
     mix_->CloseAudio();
     streaming_ = false;
     quietSince_ = -1;
+#endif
+}
+
+double MixerAudio::NextRest(double now) const {
+#ifdef __EMSCRIPTEN__
+    (void)now;
+    return std::numeric_limits<double>::infinity();
+#else
+    if (!streaming_) return std::numeric_limits<double>::infinity();
+    if (quietSince_ >= 0) return quietSince_ + kQuietSeconds;
+    return now + kSoundingLookSeconds;
 #endif
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 
 #include "core/whole_file.h"
+#include "render/glyph_rehearsal.h"
 #include "render/png_file.h"
 
 namespace {
@@ -203,9 +204,10 @@ bool Renderer::Rehearse(const Node& root, const Viewport& v) {
     if (rehearsed_) return false;
     rehearsed_ = true;
     // The same sprites at the same sizes as their first drawing asks for, so that it finds them.
-    std::vector<const Node*> sliced, pictures;
+    std::vector<const Node*> sliced, pictures, texts;
     const auto collect = [&](const auto& self, const Node& n) -> void {
         if (n.image && !n.image->sprite.empty()) (n.image->slice > 0 ? sliced : pictures).push_back(&n);
+        if (n.text && !n.text->value.empty()) texts.push_back(&n);
         for (const auto& c : n.Children()) self(self, *c);
     };
     collect(collect, root);
@@ -222,11 +224,32 @@ bool Renderer::Rehearse(const Node& root, const Viewport& v) {
     // The labels of a closed panel's scroll view in and near its view (the level grid's numbers
     // where it will open), made now: they are small, and the frame that opens the panel finds
     // them. A view on the screen has had its own made ahead by the frames that drew it.
+    // So are the other labels of the panel that closes such a view (the grid's title), a few.
     const auto views = [&](const auto& self, const Node& n) -> void {
-        if (n.scroll && n.scroll->content && !n.ActiveInHierarchy()) LabelsNearView(n, v);
+        if (n.scroll && n.scroll->content && !n.ActiveInHierarchy()) {
+            LabelsNearView(n, v);
+            const Node* panel = &n;
+            while (panel->Parent() && !panel->Parent()->ActiveInHierarchy()) panel = panel->Parent();
+            const auto labels = [&](const auto& again, const Node& m, bool top) -> void {
+                if (&m == n.scroll->content || (!top && (!m.active || m.scale == 0))) return;
+                if (m.text) MakeLabel(m, v);
+                for (const auto& c : m.Children()) again(again, *c, false);
+            };
+            if (panel->Parent()) labels(labels, *panel, true);   // a panel, not the whole scene closed
+        }
         for (const auto& c : n.Children()) self(self, *c);
     };
     views(views, root);
+    // Into each font opened so far, the glyphs of every text drawn with it, shown or not (a bar
+    // button's label that shows when its panel opens), drawn once: a panel's first frame then
+    // rasterises none for its labels. Fonts are not opened for it: each holds its glyphs.
+    GlyphRehearsal glyphs;
+    for (const Node* n : texts) {
+        int px = 0, wrapPx = 0;
+        LabelSize(*n, v, px, wrapPx);
+        if (FontOpen(px, n->text->bold)) glyphs.Add(px, n->text->bold, n->text->value);
+    }
+    for (const auto& [font, line] : glyphs.Lines()) GlyphRehearsal::Rasterise(Font(font.first, font.second), line);
     SDL_Texture* scratch = SDL_RenderTargetSupported(target_)
                                ? SDL_CreateTexture(target_, SDL_PIXELFORMAT_ARGB8888, SDL_TEXTUREACCESS_TARGET, kRehearsalPixels, kRehearsalPixels)
                                : nullptr;

@@ -34,6 +34,8 @@ public:
     void Adopt(DecodedSprites sprites) { decoded_ = std::move(sprites); }
     SDL_Renderer* Target() const { return target_; }
     std::size_t CachedTexts() const { return texts_.size(); }
+    bool FontOpen(int px, bool bold) const { return fonts_.count({px, bold}) > 0; }   // opened (or tried) at that size
+    std::size_t OpenFonts() const { return fonts_.size(); }                            // sizes and weights opened (or tried)
     const SpriteCache& Sprites() const { return sprites_; }
     void SetSpriteBudget(std::size_t bytes) { sprites_.SetBudget(bytes); }   // for tests and benchmarks
     // With `wait` false (the window's way), a picture not yet read is read on a thread and left
@@ -47,7 +49,9 @@ public:
     // once to a small target of its own, which leaves the output as it was. The other pictures'
     // files are chosen (their headers read), not read. Texts are not made ahead (a screen's
     // labels are most of what it holds), but for the items in and near a closed panel's scroll
-    // view (the level grid's numbers where it will open). Once per renderer; true if it ran now.
+    // view and that panel's few others (the level grid's numbers where it will open, its title);
+    // into every font then open, the glyphs of all its texts, shown or not, are rasterised.
+    // Once per renderer; true if it ran now.
     bool Rehearse(const Node& root, const Viewport& viewport);
     bool Rehearsed() const { return rehearsed_; }
     // Hidden pieces: before drawing, a pass finds the opaque rectangles (plain fills and the
