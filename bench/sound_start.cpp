@@ -57,11 +57,12 @@ struct Start {
 // length, at least 2 s, when they never are: a lost click counts as the slowest, not as none).
 Start Tap(MixerAudio& audio, int channel) {
     heardAt = 0;
+    // Set before the call, so that the first buffer of a stream the call opens is seen too.
+    Mix_SetPostMix(AfterMix, nullptr);
     const auto t0 = Clock::now();
     audio.PlayOnce({channel}, {"click"});
     Start s;
     s.call = Ms(Clock::now() - t0);
-    Mix_SetPostMix(AfterMix, nullptr);   // a stream opened by the call starts without it
     while (heardAt.load() == 0 && Clock::now() - t0 < std::chrono::seconds(2)) std::this_thread::sleep_for(std::chrono::microseconds(200));
     if (heardAt.load() != 0) s.heard = Ms(Clock::time_point(Clock::duration(heardAt.load())) - t0);
     else {

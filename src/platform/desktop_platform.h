@@ -2,6 +2,9 @@
 // and network reachability from the operating system's interfaces.
 #pragma once
 
+#include <atomic>
+#include <cstdint>
+#include <functional>
 #include <future>
 #include <map>
 #include <memory>
@@ -34,6 +37,9 @@ public:
     bool Sounding() const;                          // a clip is playing now
     static constexpr double kQuietSeconds = 1.0;
     static constexpr double kSoundingLookSeconds = 0.25;
+    // Runs between the stream's opening and the call's own look at the clip it opened for: lets
+    // a test have the device's thread mix its first buffer in that gap, as a busy machine may.
+    void SetAfterOpenForTest(std::function<void()> f) { afterOpen_ = std::move(f); }
 
 private:
     struct Api;
@@ -42,12 +48,18 @@ private:
         std::string error;
     };
     bool OpenStream();
+    static void StartWaitingClip(void* self, std::uint8_t* stream, int len);   // SDL2_mixer's music hook
     std::unique_ptr<Api> mix_;
     std::future<Loaded> loading_;
     std::string dir_;
     bool open_ = false, streaming_ = false, reported_ = false;
     double quietSince_ = -1;   // when Rest first saw nothing sounding; -1 while something does
     std::map<std::string, Mix_Chunk*> clips_;
+    // The clip a closed stream is opened for, taken by whichever comes first: the device's
+    // thread as it mixes the stream's first buffer, or the call once the stream is open.
+    std::atomic<Mix_Chunk*> waiting_{nullptr};
+    int waitingChannel_ = 0;
+    std::function<void()> afterOpen_;
 };
 
 // Still until Open, which looks through the input devices for one that can rumble.
