@@ -8,8 +8,8 @@
 //   picquiz_sound_start SOUNDS_DIR [ROUNDS]
 //
 // Prints key=value lines: driver, rounds, and for "closed" and "open" the median and the
-// slowest start in ms, and the median time spent in the call itself (the frame that taps waits
-// for it).
+// slowest start in ms, the median time spent in the call itself (the frame that taps waits
+// for it), and each round's start in order (closed_start_ms_each, open_start_ms_each).
 #include <SDL.h>
 #include <SDL_mixer.h>
 
@@ -57,11 +57,12 @@ struct Start {
 // length, at least 2 s, when they never are: a lost click counts as the slowest, not as none).
 Start Tap(MixerAudio& audio, int channel) {
     heardAt = 0;
+    // Set before the call, so that the first buffer of a stream the call opens is seen too.
+    Mix_SetPostMix(AfterMix, nullptr);
     const auto t0 = Clock::now();
     audio.PlayOnce({channel}, {"click"});
     Start s;
     s.call = Ms(Clock::now() - t0);
-    Mix_SetPostMix(AfterMix, nullptr);   // a stream opened by the call starts without it
     while (heardAt.load() == 0 && Clock::now() - t0 < std::chrono::seconds(2)) std::this_thread::sleep_for(std::chrono::microseconds(200));
     if (heardAt.load() != 0) s.heard = Ms(Clock::time_point(Clock::duration(heardAt.load())) - t0);
     else {
@@ -107,6 +108,13 @@ int main(int argc, char** argv) {
         closedLost += cold.unheard;
         openLost += warm.unheard;
     }
+    const auto each = [](const char* key, const std::vector<double>& v) {
+        std::printf("%s=", key);
+        for (std::size_t k = 0; k < v.size(); ++k) std::printf("%s%.1f", k ? "," : "", v[k]);
+        std::printf("\n");
+    };
+    each("closed_start_ms_each", closedHeard);
+    each("open_start_ms_each", openHeard);
     const auto worst = [](const std::vector<double>& v) { return v.empty() ? -1.0 : *std::max_element(v.begin(), v.end()); };
     std::printf("closed_heard=%zu\nclosed_start_ms_median=%.2f\nclosed_start_ms_worst=%.2f\nclosed_call_ms_median=%.2f\n", closedHeard.size() - static_cast<size_t>(closedLost),
                 Median(closedHeard), worst(closedHeard), Median(closedCall));

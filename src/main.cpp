@@ -13,6 +13,7 @@
 #include "core/scripted_platform.h"
 #include "game.h"
 #include "platform/headless_driver.h"
+#include "platform/quit_signals.h"
 #include "platform/window_backend.h"
 
 namespace {
@@ -60,6 +61,9 @@ int main(int argc, char** argv) {
     RegisterGameTypes(types);
 
     if (!headless) {
+        // No thread exists yet: every one started from here on holds the quit signals back, and
+        // the window's watcher alone takes them (platform/quit_signals.h).
+        HoldQuitSignals();
         WindowOptions window;
         window.language = language;
         window.network = network;

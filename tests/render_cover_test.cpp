@@ -20,17 +20,26 @@ namespace {
 
 const char* kFonts = "/usr/share/fonts/truetype/dejavu";
 
-// The same scene drawn by two renderers on two software outputs: one leaves out what is hidden
-// (the game's way), the other draws everything.
+// What the second renderer does the plain way.
+enum class Plain { Culling, FittedPictures };
+
+// The same scene drawn by two renderers on two software outputs: one takes the game's short
+// cuts (leaves out what is hidden, copies pictures from twins of their size), the other draws
+// everything, or scales every picture, as SDL would. An output in the window's format (no alpha)
+// takes other blitters than one with alpha: both are compared.
 class TwoFrames {
 public:
-    explicit TwoFrames(const std::string& assets, int w = 720, int h = 1280) {
+    explicit TwoFrames(const std::string& assets, int w = 720, int h = 1280, Plain plain = Plain::Culling,
+                       Uint32 format = SDL_PIXELFORMAT_ARGB8888) {
         for (int i = 0; i < 2; ++i) {
-            surface_[i] = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888);
+            surface_[i] = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, format);
             target_[i] = surface_[i] ? SDL_CreateSoftwareRenderer(surface_[i]) : nullptr;
             if (target_[i]) renderer_[i] = std::make_unique<Renderer>(target_[i], assets, kFonts);
         }
-        if (renderer_[1]) renderer_[1]->SetCulling(false);
+        if (renderer_[1]) {
+            renderer_[1]->SetCulling(plain != Plain::Culling);
+            renderer_[1]->SetFittedPictures(plain != Plain::FittedPictures);
+        }
     }
     ~TwoFrames() {
         for (int i = 0; i < 2; ++i) {
@@ -56,7 +65,7 @@ public:
             int x = 0;
             while (ra[x] == rb[x]) ++x;
             char what[96];
-            std::snprintf(what, sizeof what, "first difference at (%d, %d): %08X culled, %08X whole", x, y, ra[x], rb[x]);
+            std::snprintf(what, sizeof what, "first difference at (%d, %d): %08X with the short cuts, %08X plain", x, y, ra[x], rb[x]);
             return testing::AssertionFailure() << what;
         }
         return testing::AssertionSuccess();
@@ -64,6 +73,7 @@ public:
     // Output pixels that the last frame left out by culling.
     long Culled() const { return renderer_[1]->DrawnPixels() - renderer_[0]->DrawnPixels(); }
     long Drawn() const { return renderer_[1]->DrawnPixels(); }
+    int Fitted(int i) const { return renderer_[i]->FittedCopies(); }
 
 private:
     SDL_Surface* surface_[2] = {nullptr, nullptr};
@@ -124,6 +134,14 @@ public:
         n.width = w;
         n.height = h;
         return n;
+    }
+    // A scroll view of w × h about (x, y) on the root; its content, as large as the view.
+    Node& AddView(float x, float y, float w, float h) {
+        Node& view = Add(root_, "View", x, y, w, h);
+        Node& content = Add(view, "Content", 0, 0, w, h);
+        view.scroll = ScrollView{};
+        view.scroll->content = &content;
+        return content;
     }
     static Image Fill(float r, float g, float b, float a) {
         Image im;
@@ -196,10 +214,7 @@ TEST(Covers, InsideAScrollViewHideOnlyWithinTheView) {
     Stage stage;
     Node& under = stage.Add(stage.Root(), "Under", 0, 0, 720, 1280);
     under.image = Stage::Fill(0.3f, 0.5f, 0.7f, 0.6f);
-    Node& view = stage.Add(stage.Root(), "View", 0, 100, 300, 200);
-    Node& content = stage.Add(view, "Content", 0, 0, 300, 200);
-    view.scroll = ScrollView{};
-    view.scroll->content = &content;
+    Node& content = stage.AddView(0, 100, 300, 200);
     Node& item = stage.Add(content, "Item", 0, 0, 500, 500);
     item.image = Stage::Fill(0.9f, 0.8f, 0.1f, 1);
 
@@ -236,5 +251,94 @@ TEST(HiddenPiecesOnAWideScreen, LeaveTheColumnAsItWas) {
     }
     EXPECT_GT(culled, 10000) << "nothing was left out";
 }
+
+}  // namespace
+
+namespace {
+
+// Pictures drawn at rest smaller than their textures are copied from twins of that size: the
+// frames are the same bytes as when SDL scales each of them, on the game's busiest screens and
+// the scrolled grid (cards cut by the view's edges take the scaling), in both output formats.
+struct TwinMoment {
+    const char* name;
+    const char* steps;
+    Uint32 format;
+};
+
+class FittedPictures : public testing::TestWithParam<TwinMoment> {};
+
+TEST_P(FittedPictures, LeaveTheFramesAsTheyWere) {
+    const TwinMoment& m = GetParam();
+    auto g = StartScene();
+    ASSERT_TRUE(g->game) << g->error;
+    TwoFrames frames(AssetsDir(), 720, 1280, Plain::FittedPictures, m.format);
+    ASSERT_TRUE(frames.Ready()) << SDL_GetError();
+    int fitted = 0;
+    for (const char* step : {"wait 1", m.steps, "wait 0.017", "wait 0.05", "wait 0.3", "drag 360 1000 360 500 0.3\nwait 0.017", "wait 1"}) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(g->Run(step), "");
+        EXPECT_TRUE(frames.Same(g->engine().Root()));
+        EXPECT_EQ(frames.Fitted(1), 0);
+        fitted = std::max(fitted, frames.Fitted(0));
+    }
+    // The grid's padlocks and the first card's picture, the bar's icons: drawn smaller than read.
+    EXPECT_GE(fitted, 8) << "no picture was copied from a twin";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, FittedPictures,
+    testing::Values(TwinMoment{"grid", "press Decor_Controller.LevelsButton\nwait 0.6\ndrag 360 300 360 1000 0.2", SDL_PIXELFORMAT_ARGB8888},
+                    TwinMoment{"grid_window_format", "press Decor_Controller.LevelsButton\nwait 0.6\ndrag 360 300 360 1000 0.2", SDL_PIXELFORMAT_RGB888},
+                    TwinMoment{"busiest", "call Decor_Controller.SettingsButton\nwait 0.12\ncall Decor_Controller.LevelsButton", SDL_PIXELFORMAT_RGB888}),
+    [](const testing::TestParamInfo<TwinMoment>& i) { return std::string(i.param.name); });
+
+// One picture, drawn at rest smaller than its texture at a place that is not a whole pixel:
+// whole, tinted, faded, in a scroll view that cuts it (scaled as before, no twin), across the
+// output's edge (SDL scales the whole and cuts the copy, as the twin is cut), and drawn larger
+// than at rest (a popup's tween: scaled).
+struct TwinCase {
+    const char* name;
+    Vec2 at;             // in the view's content (a view of 300 × 300 about the middle), or beside the view
+    bool inView;
+    Color color;
+    float scale;         // of the picture's node; its layout's stays 1
+    bool fitted;         // whether the twin is copied
+};
+
+class FittedPicture : public testing::TestWithParam<TwinCase> {};
+
+TEST_P(FittedPicture, IsCopiedOnlyWhereItGivesTheSameBytes) {
+    const TwinCase& c = GetParam();
+    Stage stage;
+    Node& under = stage.Add(stage.Root(), "Under", 0, 0, 720, 1280);
+    under.image = Stage::Fill(0.3f, 0.5f, 0.7f, 1);
+    Node& content = stage.AddView(0, 0, 300, 300);
+    Node& picture = stage.Add(c.inView ? content : stage.Root(), "Picture", c.at.x, c.at.y, 100.37f, 100.37f);
+    picture.image = Image{};
+    picture.image->sprite.name = "icons/complete";
+    picture.image->color = c.color;
+    picture.scale = c.scale;
+
+    for (Uint32 format : {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGB888}) {
+        SCOPED_TRACE(format == SDL_PIXELFORMAT_RGB888 ? "window format" : "with alpha");
+        TwoFrames frames(AssetsDir(), 720, 1280, Plain::FittedPictures, format);
+        ASSERT_TRUE(frames.Ready()) << SDL_GetError();
+        for (int f = 0; f < 3; ++f) {
+            SCOPED_TRACE(f);
+            EXPECT_TRUE(frames.Same(stage.Root()));
+            EXPECT_EQ(frames.Fitted(0), c.fitted ? 1 : 0);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FittedPicture,
+    testing::Values(TwinCase{"whole", {10.3f, -20.6f}, true, {1, 1, 1, 1}, 1, true},
+                    TwinCase{"tinted", {10.3f, -20.6f}, true, {0.9f, 0.4f, 0.2f, 1}, 1, true},
+                    TwinCase{"faded", {10.3f, -20.6f}, true, {1, 1, 1, 0.45f}, 1, true},
+                    TwinCase{"cut_by_the_view", {10.3f, 120.5f}, true, {1, 1, 1, 1}, 1, false},
+                    TwinCase{"across_the_output_edge", {-350.2f, 10.5f}, false, {1, 1, 1, 1}, 1, true},
+                    TwinCase{"growing", {10.3f, -20.6f}, true, {1, 1, 1, 1}, 0.8f, false}),
+    [](const testing::TestParamInfo<TwinCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

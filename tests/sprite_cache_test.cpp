@@ -19,7 +19,9 @@
 
 namespace {
 
-constexpr std::size_t kPicture = 210 * 210 * 4;   // a level picture's texture, drawn at 170: halved once
+// A level picture drawn at 170: its texture, halved once, and its twin at the size drawn, which
+// the software renderer copies instead of scaling the texture every frame.
+constexpr std::size_t kPicture = 210 * 210 * 4 + 170 * 170 * 4;
 
 // Four level pictures (420 pixels) side by side on a 720 × 1280 surface, at 170 units each
 // unless told; each frame shows the ones asked for.
@@ -132,8 +134,8 @@ TEST(SpriteBudget, APictureDrawnSmallIsKeptHalved) {
         stage.Show({0});
         EXPECT_TRUE(stage.Cache().Holds(Stage::Key(0, c.halved))) << "drawn at " << c.size;
         EXPECT_EQ(stage.Cache().Count(), 1u) << "drawn at " << c.size;
-        const std::size_t side = 420u >> c.halved;
-        EXPECT_EQ(stage.Cache().Bytes(), side * side * 4) << "drawn at " << c.size;
+        const std::size_t side = 420u >> c.halved, drawn = static_cast<std::size_t>(c.size);
+        EXPECT_EQ(stage.Cache().Bytes(), side * side * 4 + (drawn != side ? drawn * drawn * 4 : 0)) << "drawn at " << c.size;
     }
 }
 

@@ -10,7 +10,7 @@
 //     page's start, on a first visit and on a start where the service worker has the game.
 // Prints a Markdown table and writes every figure to OUT/web.json. Nothing here passes or fails.
 //
-//   node measure.mjs SITE OUT [--runs N] [--frames-only]
+//   node measure.mjs SITE OUT [--runs N] [--frames-only | --lighthouse-only]
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -24,8 +24,11 @@ const runsAt = process.argv.indexOf('--runs');
 const runs = runsAt > 0 ? Number(process.argv[runsAt + 1]) : 5;
 // --frames-only: the first drawn frames alone (a minute less), to compare two builds quickly.
 const framesOnly = process.argv.includes('--frames-only');
+// --lighthouse-only: N Lighthouse runs alone, each one's figures and long tasks, to compare the
+// page's own thread between two builds taken in turns.
+const lighthouseOnly = process.argv.includes('--lighthouse-only');
 if (!site || !out) {
-  console.error('usage: node measure.mjs SITE OUT [--runs N] [--frames-only]');
+  console.error('usage: node measure.mjs SITE OUT [--runs N] [--frames-only | --lighthouse-only]');
   process.exit(2);
 }
 fs.mkdirSync(out, { recursive: true });
@@ -50,8 +53,15 @@ async function runLighthouse(address) {
       output: 'json',
       logLevel: 'error',
       onlyCategories: ['performance', 'accessibility', 'best-practices', 'seo'],
+      // --keep-traces --profile: V8's sampling profiler in the kept traces too, naming the functions
+      // that fill the page's tasks.
+      ...(process.argv.includes('--profile') ? { additionalTraceCategories: 'disabled-by-default-v8.cpu_profiler' } : {}),
     });
     const lhr = result.lhr;
+    // --keep-traces: Chromium's trace of each run, for what fills its long tasks (trace.mjs --tasks).
+    if (process.argv.includes('--keep-traces') && result.artifacts?.Trace) {
+      fs.writeFileSync(path.join(out, `lighthouse-${Date.now()}.trace.json`), JSON.stringify(result.artifacts.Trace));
+    }
     const a = lhr.audits;
     const requests = (a['network-requests'].details?.items || []).map((r) => ({ url: r.url, transferSize: r.transferSize }));
     return {
@@ -169,6 +179,22 @@ try {
       console.log(`${name}: first frame ${Math.round(f.firstFrameMs)} ms (${f.all.join(', ')}), Game::Start ${Math.round(f.gameStartMs)} ms, steps ${
         Object.entries(f.stepsMs).map(([k, v]) => `${k} ${Math.round(v)}`).join(', ')} ms`);
     }
+    server.stop();
+    process.exit(0);
+  }
+  if (lighthouseOnly) {
+    const all = [];
+    for (let i = 0; i < runs; i++) {
+      const r = await runLighthouse(server.url);
+      all.push({ load: os.loadavg()[0], ...r });
+      const tasks = r.longTasks.map((t) => `${Math.round(t.durationMs)} (${t.url.split('/').pop() || t.url})`).join(', ');
+      console.log(`run ${i + 1}, load ${os.loadavg()[0].toFixed(1)}: performance ${r.scores.performance}, total blocking time ${
+        Math.round(r.totalBlockingTimeMs)} ms, largest paint ${(r.largestContentfulPaintMs / 1000).toFixed(2)} s, ${
+        (r.bytesTransferred / 1e6).toFixed(2)} MB; long tasks (simulated ms): ${tasks}`);
+    }
+    fs.writeFileSync(path.join(out, 'lighthouse.json'), JSON.stringify(all, null, 2));
+    console.log(`median total blocking time ${Math.round(median(all.map((r) => r.totalBlockingTimeMs)))} ms, median performance ${
+      median(all.map((r) => r.scores.performance))}`);
     server.stop();
     process.exit(0);
   }

@@ -9,6 +9,7 @@
 
 #include <cctype>
 #include <cstdio>
+#include <limits>
 #include <type_traits>
 
 // SDL2_mixer's entry points. On the desktop the library is loaded after the first frame, so that
@@ -23,6 +24,7 @@ struct MixerAudio::Api {
     void (*FreeChunk)(Mix_Chunk*) = nullptr;
     int (*PlayChannelTimed)(int, Mix_Chunk*, int, int) = nullptr;
     int (*Playing)(int) = nullptr;
+    void (*HookMusic)(void (*)(void*, Uint8*, int), void*) = nullptr;
 
     // Every entry point, or false with SDL's error set.
     bool Load() {
@@ -34,6 +36,7 @@ struct MixerAudio::Api {
         FreeChunk = Mix_FreeChunk;
         PlayChannelTimed = Mix_PlayChannelTimed;
         Playing = Mix_Playing;
+        HookMusic = Mix_HookMusic;
         return true;
 #else
 #if defined(_WIN32)
@@ -50,7 +53,7 @@ struct MixerAudio::Api {
         };
         return find(OpenAudioDevice, "Mix_OpenAudioDevice") && find(CloseAudio, "Mix_CloseAudio") &&
                find(AllocateChannels, "Mix_AllocateChannels") && find(LoadWAV_RW, "Mix_LoadWAV_RW") && find(FreeChunk, "Mix_FreeChunk") &&
-               find(PlayChannelTimed, "Mix_PlayChannelTimed") && find(Playing, "Mix_Playing");
+               find(PlayChannelTimed, "Mix_PlayChannelTimed") && find(Playing, "Mix_Playing") && find(HookMusic, "Mix_HookMusic");
 #endif
     }
     // NOTE: the library stays loaded: SDL2_mixer keeps state of its own (its decoders' list)
@@ -106,7 +109,14 @@ bool MixerAudio::OpenStream() {
 #else
     constexpr int kBufferFrames = 512;
 #endif
+    // SDL2_mixer starts the device mixing inside its open, so a clip played once the open has
+    // returned can miss the first buffer; a device that plays in long blocks then plays it a
+    // block later (the bare null sink: two seconds). The music hook runs at the start of every
+    // buffer's mixing, before the channels: it starts the waiting clip there. The game has no
+    // music for the hook to displace.
+    mix_->HookMusic(&MixerAudio::StartWaitingClip, this);
     if (mix_->OpenAudioDevice(44100, MIX_DEFAULT_FORMAT, 1, kBufferFrames, nullptr, 0) < 0) {
+        waiting_ = nullptr;
         if (!reported_) std::fprintf(stderr, "picquiz: no audio device (%s); playing silently\n", SDL_GetError());
         reported_ = true;
         return false;
@@ -124,8 +134,27 @@ MixerAudio::~MixerAudio() {
         if (c) mix_->FreeChunk(c);
 }
 
+void MixerAudio::StartWaitingClip(void* self, std::uint8_t*, int) {
+    auto* audio = static_cast<MixerAudio*>(self);
+    if (Mix_Chunk* clip = audio->waiting_.exchange(nullptr)) audio->mix_->PlayChannelTimed(audio->waitingChannel_, clip, 0, -1);
+}
+
 void MixerAudio::PlayOnce(const AudioSource& source, const AudioClip& clip) {
-    if (!open_ || clip.name.empty() || !OpenStream()) return;
+    if (!open_ || clip.name.empty()) return;
+    if (!streaming_) {
+        // A clip loaded before waits for the stream's first buffer (a clip's first play loads
+        // it, which needs the stream open).
+        const auto known = clips_.find(clip.name);
+        if (known != clips_.end() && known->second && (mix_ || loading_.valid())) {
+            waitingChannel_ = source.channel % 8;
+            waiting_ = known->second;
+        }
+        if (!OpenStream()) return;
+        if (afterOpen_) afterOpen_();
+        quietSince_ = -1;
+        if (Mix_Chunk* waiting = waiting_.exchange(nullptr)) mix_->PlayChannelTimed(waitingChannel_, waiting, 0, -1);
+        if (known != clips_.end()) return;
+    }
     quietSince_ = -1;
     auto it = clips_.find(clip.name);
     if (it == clips_.end()) {
@@ -156,6 +185,17 @@ void MixerAudio::Rest(double now) {
     mix_->CloseAudio();
     streaming_ = false;
     quietSince_ = -1;
+#endif
+}
+
+double MixerAudio::NextRest(double now) const {
+#ifdef __EMSCRIPTEN__
+    (void)now;
+    return std::numeric_limits<double>::infinity();
+#else
+    if (!streaming_) return std::numeric_limits<double>::infinity();
+    if (quietSince_ >= 0) return quietSince_ + kQuietSeconds;
+    return now + kSoundingLookSeconds;
 #endif
 }
 

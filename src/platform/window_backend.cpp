@@ -3,8 +3,9 @@
 // Each pass of the loop runs the frame that the page runs too (platform/sdl_frame.h): the clock
 // moved to the present (capped, so a stall does not jump the game), every waiting event handled,
 // and a drawing if anything changed or moves; otherwise the loop sleeps in the event wait until
-// the next timed step is due. The clock moves before the events, so that a tap's movement starts
-// in the frame drawn for it, not a sleep later.
+// the next timed step is due or the sound stream is to close, and with neither, until an event
+// (a quit signal is one: platform/quit_signals.h). The clock moves before the events, so that a
+// tap's movement starts in the frame drawn for it, not a sleep later.
 #include "platform/window_backend.h"
 
 #include <SDL.h>
@@ -12,10 +13,8 @@
 #include <malloc.h>
 
 #include <algorithm>
-#include <atomic>
 #include <clocale>
 #include <cmath>
-#include <csignal>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -27,6 +26,7 @@
 
 #include "core/layout.h"
 #include "platform/desktop_platform.h"
+#include "platform/quit_signals.h"
 #include "platform/sdl_events.h"
 #include "platform/sdl_frame.h"
 #include "render/launch_screen.h"
@@ -36,12 +36,7 @@
 namespace {
 
 constexpr double kMaxStep = 0.1;
-constexpr int kLongestSleepMs = 1000;
 constexpr double kDefaultRefresh = 60.0;   // where the display does not say its rate
-
-// A quit signal (Ctrl+C, a session ending) only sets this; the loop sees it within a second.
-std::atomic<bool> quitSignalled{false};
-extern "C" void OnQuitSignal(int) { quitSignalled = true; }
 
 // The accelerated renderer where the machine has a graphics device; SDL's own software renderer
 // where it has none (a virtual machine, a virtual X server), since OpenGL there is Mesa's
@@ -114,6 +109,16 @@ bool Changes(const SDL_Event& e) {
 
 }  // namespace
 
+int RestSleepMs(double now, double nextWake, double streamCloses) {
+    const double until = std::min(nextWake, streamCloses);
+    if (!std::isfinite(until)) return -1;
+    const double ms = (until - now) * 1000.0;
+    if (ms < 0) return 0;
+    // Rounded up, and a millisecond over, so that the step is due when the wait ends rather
+    // than a hair before; bounded to fit the wait's int.
+    return static_cast<int>(std::min(std::ceil(ms) + 1, 1e9));
+}
+
 int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions& windowOptions) {
 #ifdef __GLIBC__
     // Pictures come and go as the level grid scrolls (a fifth of a MB to a MB each). Kept out of
@@ -139,8 +144,10 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
     // waiting for a processor (the rest is the present waiting for the display).
     const char* frameLog = std::getenv("PICQUIZ_FRAME_LOG");
     const bool logFrames = frameLog && *frameLog && std::string(frameLog) != "0";
-    std::signal(SIGTERM, OnQuitSignal);
-    std::signal(SIGINT, OnQuitSignal);
+    // Before the first thread below starts, so that none of them takes a quit signal: the
+    // watcher started once SDL's events run turns it into SDL_QUIT. Its end gives the caller's
+    // thread back its signals, on every way out.
+    QuitSignalWatch quitWatch;
     if (options.store.empty()) {
         char* pref = SDL_GetPrefPath("PicQuiz Studio", "picquiz");
         options.store = std::string(pref ? pref : "./") + "settings.db";
@@ -183,6 +190,8 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
         SDL_Quit();
         return 1;
     }
+    // A signal that came before this waits, held back, until the watcher takes it.
+    quitWatch.Start();
     if (TTF_Init() < 0) std::fprintf(stderr, "picquiz: cannot start the font library: %s\n", TTF_GetError());
     LaunchScreen launch;
     const std::string launchError = LoadLaunchScreen(options.assets + "/scene/launch.json", launch);
@@ -249,22 +258,20 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
     bool dirty = true;
     unsigned long frames = 0;
     Uint64 lastFrame = last;
-    while (!app.QuitRequested() && !quitSignalled) {
+    while (!app.QuitRequested()) {
         // Pictures still being read count as movement: frames keep coming, a refresh apart, until
         // the last one is in.
         const bool moving = !engine.Idle() || renderer->Waiting();
         bool slept = false;
+        int sleptMs = -1;   // how long the rest's wait was allowed; -1 for until an event
         if (!moving && !dirty) {
             // Nothing moves: the first time, the panels' sprites are readied before the sleep
             // (a few milliseconds, once), rather than at a wake that a tap may take first.
             RehearseAtRest(output);
-            // Sleep until an event, or until the next timed step is due.
-            const double wake = engine.NextWake();
-            // The wait wakes at least once a second: a quit signal sets only a flag, which the
-            // next look at the event queue turns into a quit event.
-            int timeout = kLongestSleepMs;
-            if (std::isfinite(wake)) timeout = static_cast<int>(std::clamp((wake - engine.Now()) * 1000.0 + 1, 0.0, double(kLongestSleepMs)));
-            SDL_WaitEventTimeout(nullptr, timeout);
+            // Sleep until an event, the next timed step, or the stream's close, and no longer:
+            // a still game wakes for nothing else.
+            sleptMs = RestSleepMs(engine.Now(), engine.NextWake(), audio.NextRest(engine.Now()));
+            SDL_WaitEventTimeout(nullptr, sleptMs);
             slept = true;
         } else if (moving && !dirty) {
             // Something moves: the next frame starts a screen refresh after the last one did, not
@@ -282,7 +289,9 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
         // would resume a tenth of a second of game time per wake, seconds late.
         const double elapsed = (now - last) / freq;
         last = now;
-        const FrameTime time{.before = slept ? std::min(elapsed, kLongestSleepMs / 1000.0 + kMaxStep) : std::min(kMaxStep, elapsed)};
+        const FrameTime time{.before = !slept ? std::min(kMaxStep, elapsed)
+                                       : sleptMs < 0 ? elapsed
+                                                     : std::min(elapsed, sleptMs / 1000.0 + kMaxStep)};
         const bool drawn = RunFrame(output, time, dirty, [&](const SDL_Event& e) {
             if (e.type == SDL_QUIT) app.Quit();
             return Changes(e);
@@ -313,6 +322,7 @@ int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions&
     if (engine.OffThreadEntries() > 0)
         std::fprintf(stderr, "picquiz: the game's code was entered %d times off its main thread\n", engine.OffThreadEntries());
     StopWaking(engine);
+    quitWatch.Stop();   // its events go before SDL does
     // Textures and fonts go before the renderer and the font library that made them.
     renderer.reset();
     game.reset();

@@ -19,5 +19,10 @@ struct WindowOptions {
     std::function<bool(Game&, const Viewport&)> afterPass;
 };
 
+// How long the loop at rest sleeps, in ms, the game clock at `now`: until the next timed step
+// (`nextWake`) or the moment the sound stream is to close (`streamCloses`), whichever is first,
+// a millisecond over; -1 (until an event) when neither will come, both being infinite.
+int RestSleepMs(double now, double nextWake, double streamCloses);
+
 // Runs the game in a window until it is closed; returns the exit status.
 int RunWindow(GameOptions options, const SceneTypes& types, const WindowOptions& window);

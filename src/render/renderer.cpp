@@ -133,7 +133,7 @@ const SpriteVariant& Renderer::Variant(const std::string& name, bool sliced, flo
     return variant;
 }
 
-const LoadedSprite* Renderer::SpriteTexture(const std::string& name, bool sliced, float needW, float needH, float needDensity) {
+LoadedSprite* Renderer::SpriteTexture(const std::string& name, bool sliced, float needW, float needH, float needDensity) {
     int halvings = 0;
     const SpriteVariant& variant = Variant(name, sliced, needW, needH, needDensity, halvings);
     const std::string& key = spriteKey_;
@@ -188,7 +188,11 @@ const LoadedSprite* Renderer::SpriteTexture(const std::string& name, bool sliced
         }
     }
     if (s && sliced) Analyse(sprite, s);
-    if (s) SDL_FreeSurface(s);
+    // Kept for its twin at the size it is drawn at (Fitted), until its first drawing at rest.
+    if (s && software_ && !sliced && sprite.texture && !sprite.pixels && !sprite.fitted && s->format->BytesPerPixel == 4)
+        sprite.pixels = s;
+    else if (s)
+        SDL_FreeSurface(s);
     if (!sprite.texture) {
         std::fprintf(stderr, "picquiz: %s: cannot load the sprite: %s\n", file.c_str(), s ? SDL_GetError() : error.c_str());
         sprite.analysed = true;   // one message, not one a frame
@@ -338,6 +342,7 @@ void Renderer::Draw(const Node& root, const Viewport& v) {
     }
     laterCover_ = 0;
     drawnPixels_ = 0;
+    fittedCopies_ = 0;
     Walk(root, v);
     decoded_.Clear();
     sprites_.Trim(frame_);
@@ -674,7 +679,7 @@ void Renderer::DrawImage(const Node& n, const Viewport& v) {
     // Read for the size its layout gives it, or larger where it is drawn larger: a popup growing
     // from nothing reads its sprites once, not at each size it passes.
     const float need = std::max(s, n.LayoutScale()) * v.scale;
-    const LoadedSprite* sprite = im.sprite.empty() ? nullptr : SpriteTexture(im.sprite.name, sliced, n.width * need, n.height * need, need);
+    LoadedSprite* sprite = im.sprite.empty() ? nullptr : SpriteTexture(im.sprite.name, sliced, n.width * need, n.height * need, need);
     SDL_Texture* tex = sprite ? sprite->texture : White();
     if (!tex) return;
     const int tw = sprite ? sprite->w : 4, th = sprite ? sprite->h : 4;
@@ -718,8 +723,45 @@ void Renderer::DrawImage(const Node& n, const Viewport& v) {
         drawnPixels_ += std::lround(w * h);
         SDL_RenderCopyExF(target_, tex, nullptr, &dst, angle, nullptr, SDL_FLIP_NONE);
     } else if (!Hidden(dst, v)) {
-        SDL_RenderCopyF(target_, tex, nullptr, &dst);
+        SDL_Texture* fitted = sprite && sprite->texture ? Fitted(*sprite, dst, std::fabs(s - n.LayoutScale()) < 1e-4f) : nullptr;
+        if (fitted) {
+            // The same whole pixels as the software renderer takes from `dst`, one for one.
+            SDL_SetTextureColorMod(fitted, r, g, b);
+            SDL_SetTextureAlphaMod(fitted, a);
+            const SDL_FRect at{std::trunc(dst.x), std::trunc(dst.y), static_cast<float>(sprite->fittedW), static_cast<float>(sprite->fittedH)};
+            SDL_RenderCopyF(target_, fitted, nullptr, &at);
+        } else {
+            SDL_RenderCopyF(target_, tex, nullptr, &dst);
+        }
     }
+}
+
+SDL_Texture* Renderer::Fitted(LoadedSprite& sprite, const SDL_FRect& dst, bool atRest) {
+    // SDL's software renderer cuts each of the rectangle's figures to a whole pixel.
+    const int x = static_cast<int>(dst.x), y = static_cast<int>(dst.y), w = static_cast<int>(dst.w), h = static_cast<int>(dst.h);
+    if ((atRest || !fitting_) && sprite.pixels) {
+        SDL_Surface* from = sprite.pixels;
+        sprite.pixels = nullptr;
+        if (fitting_ && !sprite.fitted && w > 0 && h > 0 && (w != from->w || h != from->h)) {
+            // As SDL scales a blended copy: linearly, the whole picture into one of the copy's size.
+            if (SDL_Surface* to = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, from->format->format)) {
+                if (SDL_SoftStretchLinear(from, nullptr, to, nullptr) == 0) sprite.fitted = SDL_CreateTextureFromSurface(target_, to);
+                SDL_FreeSurface(to);
+            }
+            if (sprite.fitted) {
+                SDL_SetTextureBlendMode(sprite.fitted, SDL_BLENDMODE_BLEND);
+                sprite.fittedW = w;
+                sprite.fittedH = h;
+            }
+        }
+        SDL_FreeSurface(from);
+    }
+    if (!fitting_ || !sprite.fitted || w != sprite.fittedW || h != sprite.fittedH) return nullptr;
+    // Cut by a clip rectangle, SDL scales only the part that shows, which lands on other pixels;
+    // past the output's edge it scales the whole and cuts the copy, as the twin is cut.
+    if (clip_ && (x < clip_->x || y < clip_->y || x + w > clip_->x + clip_->w || y + h > clip_->y + clip_->h)) return nullptr;
+    ++fittedCopies_;
+    return sprite.fitted;
 }
 
 Renderer::CachedText& Renderer::Label(const Text& t, int px, int wrapPx) {

@@ -59,6 +59,12 @@ public:
     // later one is left out, and a fill is cut to what shows around it. The frame's pixels are
     // the same either way. On by default; off for tests and for the benchmarks' comparisons.
     void SetCulling(bool on) { culling_ = on; }
+    // With SDL's software renderer, a picture drawn at rest at a size other than its texture's
+    // is copied from a twin scaled to that size at its first drawing, not scaled every frame
+    // (where SDL would scale it the same way: wholly inside its clip). The frame's pixels are
+    // the same either way. On by default; off for tests.
+    void SetFittedPictures(bool on) { fitting_ = on; }
+    int FittedCopies() const { return fittedCopies_; }   // pictures the last frame copied from their twins
     long DrawnPixels() const { return drawnPixels_; }   // output pixels the last frame's pieces covered, within their clips
     // A scroll view's items two beyond its edge have their pictures read ahead and their labels
     // made, so that the frame that brings them in does neither; a few a frame, so that a panel
@@ -135,7 +141,11 @@ private:
     // The sprite's texture for drawing at needW × needH output pixels, read from the variant of
     // the density that size needs (a 9-slice one: of at least `needDensity`) and halved where that
     // is at most half the picture; a 9-slice one also analysed for its bands.
-    const LoadedSprite* SpriteTexture(const std::string& name, bool sliced, float needW, float needH, float needDensity);
+    LoadedSprite* SpriteTexture(const std::string& name, bool sliced, float needW, float needH, float needDensity);
+    // The sprite's twin at the size that `dst` gives with SDL's software renderer, made at its
+    // first drawing at rest, where copying it gives the bytes that scaling the texture would
+    // (wholly inside the clip); null where the texture is to be scaled as before.
+    SDL_Texture* Fitted(LoadedSprite& sprite, const struct SDL_FRect& dst, bool atRest);
     // The variant that SpriteTexture reads, its halvings, and its cache key left in spriteKey_.
     const SpriteVariant& Variant(const std::string& name, bool sliced, float needW, float needH, float needDensity, int& halvings);
     void Analyse(LoadedSprite& sprite, SDL_Surface* pixels);
@@ -173,6 +183,8 @@ private:
     static constexpr int kRehearsalPixels = 16;   // the side of the target that Rehearse draws on
     std::set<std::string> reported_;
     bool culling_ = true;
+    bool fitting_ = true;
+    int fittedCopies_ = 0;
     bool collecting_ = false;             // the pass that finds the covers, drawing nothing
     std::vector<Cover> covers_;           // this frame's, in drawing order; kept between frames for its memory
     std::size_t laterCover_ = 0;          // the first cover drawn after the node being drawn

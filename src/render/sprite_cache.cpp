@@ -27,16 +27,23 @@ bool LoadedSprite::Flat(const std::vector<unsigned char>& same, int from, int to
 
 std::size_t LoadedSprite::Bytes() const {
     const std::size_t picture = static_cast<std::size_t>(w >> halved) * static_cast<std::size_t>(h >> halved) * 4;
-    return (texture ? picture : 0) + (stretch ? picture : 0) + sameColumn.size() + sameRow.size() + diagonal.size() * sizeof(unsigned);
+    return (texture ? picture : 0) + (stretch ? picture : 0) + (pixels ? picture : 0) + (fitted ? static_cast<std::size_t>(fittedW) * fittedH * 4 : 0) +
+           sameColumn.size() + sameRow.size() + diagonal.size() * sizeof(unsigned);
+}
+
+void LoadedSprite::Free() {
+    if (texture) SDL_DestroyTexture(texture);
+    if (stretch) SDL_DestroyTexture(stretch);
+    if (fitted) SDL_DestroyTexture(fitted);
+    if (pixels) SDL_FreeSurface(pixels);
+    texture = stretch = fitted = nullptr;
+    pixels = nullptr;
 }
 
 SpriteCache::~SpriteCache() {
     for (auto& [k, a] : prefetching_)
         if (SDL_Surface* s = a.picture.get()) SDL_FreeSurface(s);
-    for (auto& [k, s] : sprites_) {
-        if (s.texture) SDL_DestroyTexture(s.texture);
-        if (s.stretch) SDL_DestroyTexture(s.stretch);
-    }
+    for (auto& [k, s] : sprites_) s.Free();
 }
 
 LoadedSprite& SpriteCache::Use(const std::string& name, unsigned long frame) {
@@ -53,8 +60,7 @@ const LoadedSprite* SpriteCache::Find(const std::string& key) const {
 void SpriteCache::Drop(const std::string& key) {
     auto it = sprites_.find(key);
     if (it == sprites_.end()) return;
-    if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-    if (it->second.stretch) SDL_DestroyTexture(it->second.stretch);
+    it->second.Free();
     sprites_.erase(it);
 }
 
@@ -84,8 +90,7 @@ void SpriteCache::Trim(unsigned long frame) {
     for (auto it : byAge) {
         if (total <= budget) break;
         total -= it->second.Bytes();
-        if (it->second.texture) SDL_DestroyTexture(it->second.texture);
-        if (it->second.stretch) SDL_DestroyTexture(it->second.stretch);
+        it->second.Free();
         sprites_.erase(it);
     }
 }

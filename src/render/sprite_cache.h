@@ -36,10 +36,17 @@ struct LoadedSprite {
     SDL_Texture* stretch = nullptr;
     std::vector<unsigned char> sameColumn, sameRow;   // 2: column x is column x + 1; 1: nearly
     std::vector<unsigned> diagonal;                   // the pixel (i, i) as 0xAARRGGBB
+    // A picture drawn at rest by the software renderer at a size other than its texture's: a
+    // twin scaled to that size once, copied pixel for pixel where SDL would scale the same way
+    // every frame; and until its first drawing at rest, the pixels it is made from.
+    SDL_Texture* fitted = nullptr;
+    int fittedW = 0, fittedH = 0;
+    SDL_Surface* pixels = nullptr;
     bool analysed = false;
     unsigned long lastFrame = 0;                      // the last frame that drew it
     bool Flat(const std::vector<unsigned char>& same, int from, int to) const;   // [from, to) alike
     std::size_t Bytes() const;                        // what its textures hold
+    void Free();                                      // its textures and pixels let go
 };
 
 // One of a sprite's files: its name under "sprites" (without ".png"), the density it is drawn

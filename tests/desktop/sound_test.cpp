@@ -4,7 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <SDL.h>
+#include <SDL_mixer.h>
 
+#include <atomic>
 #include <chrono>
 #include <cstdlib>
 #include <thread>
@@ -71,6 +73,42 @@ TEST_F(DesktopSound, ASoundInTheQuietSecondKeepsTheStream) {
     EXPECT_TRUE(audio.Streaming());
     audio.Rest(12.25);
     EXPECT_FALSE(audio.Streaming());
+}
+
+std::atomic<int> buffersMixed{0}, firstLoudBuffer{0};
+
+// SDL2_mixer's post-mix hook: counts the buffers mixed and notes the first with a sample in it.
+void NoteBuffer(void*, Uint8* stream, int len) {
+    const int n = ++buffersMixed;
+    const auto* samples = reinterpret_cast<const Sint16*>(stream);
+    for (int k = 0; k < len / 2; ++k)
+        if (samples[k] != 0) {
+            int none = 0;
+            firstLoudBuffer.compare_exchange_strong(none, n);
+            return;
+        }
+}
+
+TEST_F(DesktopSound, AClipThatOpensTheStreamIsInItsFirstBuffer) {
+    MixerAudio audio(PICQUIZ_ASSETS_DIR "/sounds");
+    audio.Open();
+    audio.PlayOnce({0}, {"click"});   // loads the clip
+    ASSERT_TRUE(PlaysOut(audio, 5));
+    audio.Rest(0);
+    audio.Rest(MixerAudio::kQuietSeconds);
+    ASSERT_FALSE(audio.Streaming());
+    // The device's thread mixes a few buffers before the call looks at its clip again, as on a
+    // busy machine; a device that plays in long blocks would play the clip only after them.
+    audio.SetAfterOpenForTest([] { std::this_thread::sleep_for(std::chrono::milliseconds(60)); });
+    buffersMixed = 0;
+    firstLoudBuffer = 0;
+    Mix_SetPostMix(NoteBuffer, nullptr);
+    audio.PlayOnce({2}, {"click"});
+    ASSERT_TRUE(audio.Streaming());
+    EXPECT_GE(buffersMixed.load(), 2) << "the device mixed in the gap";
+    EXPECT_EQ(firstLoudBuffer.load(), 1);
+    ASSERT_TRUE(PlaysOut(audio, 5));
+    Mix_SetPostMix(nullptr, nullptr);
 }
 
 TEST_F(DesktopSound, AMissingClipOrDevicePlaysSilently) {
