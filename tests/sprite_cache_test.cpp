@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "render/png_file.h"
+#include "render/sprite_prefetch.h"
 #include "render/renderer.h"
 #include "support/test_support.h"
 
@@ -343,6 +344,41 @@ TEST(PicturesRead, APictureInViewIsReadWhenTheReadsAheadAreAtTheirBound) {
     SDL_Surface* s = cache.TakePrefetched("in view");
     ASSERT_NE(s, nullptr);
     SDL_FreeSurface(s);
+}
+
+// Rows of a surface's pixels, without the padding at each row's end.
+std::vector<unsigned char> PixelsOf(SDL_Surface* s) {
+    std::vector<unsigned char> out;
+    const int row = s->w * s->format->BytesPerPixel;
+    for (int y = 0; y < s->h; ++y) {
+        const auto* at = static_cast<const unsigned char*>(s->pixels) + static_cast<std::ptrdiff_t>(y) * s->pitch;
+        out.insert(out.end(), at, at + row);
+    }
+    return out;
+}
+
+// A picture read ahead on a thread of its own arrives, and is the same picture, halved as asked, as one read on the caller's thread.
+TEST(PicturesRead, APictureReadAheadIsThePictureReadAtOnce) {
+    for (const int halvings : {0, 1, 2}) {
+        SpriteCache cache;
+        const std::string key = "ahead " + std::to_string(halvings);
+        cache.Prefetch(key, Stage::Name(2), AssetsDir(), halvings, 1);
+        ASSERT_TRUE(cache.Prefetching(key));
+        SDL_Surface* ahead = cache.TakePrefetched(key);
+        ASSERT_NE(ahead, nullptr) << "halved " << halvings << " times";
+        std::string error;
+        SDL_Surface* direct = LoadPng(SpriteFile(AssetsDir(), Stage::Name(2)), error);
+        ASSERT_NE(direct, nullptr) << error;
+        direct = Halve(direct, halvings);
+        ASSERT_NE(direct, nullptr);
+        EXPECT_EQ(ahead->w, 420 >> halvings);
+        EXPECT_EQ(ahead->w, direct->w);
+        EXPECT_EQ(ahead->h, direct->h);
+        EXPECT_EQ(ahead->format->format, direct->format->format);
+        EXPECT_TRUE(PixelsOf(ahead) == PixelsOf(direct)) << "halved " << halvings << " times";
+        SDL_FreeSurface(ahead);
+        SDL_FreeSurface(direct);
+    }
 }
 
 }  // namespace
