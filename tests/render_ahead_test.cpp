@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "render/renderer.h"
+#include "support/software_canvas.h"
 #include "support/test_support.h"
 
 namespace {
@@ -22,9 +23,6 @@ class Grid {
 public:
     static constexpr int kColumns = 4, kRows = 10;
     Grid() {
-        surface_ = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_ARGB8888);
-        target_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
-        if (target_) renderer_ = std::make_unique<Renderer>(target_, AssetsDir(), "/usr/share/fonts/truetype/dejavu");
         panel_ = &root_.AddChild(std::make_unique<Node>("Panel"));
         Node& view = panel_->AddChild(std::make_unique<Node>("View"));
         view.position = {310, 590};
@@ -40,48 +38,30 @@ public:
                 card.width = card.height = 150;
                 card.image = Image{};
                 card.image->sprite.name = Picture(r, c);
-                Node& number = card.AddChild(std::make_unique<Node>("Number"));
-                number.position = {0, -60};
-                number.width = 140;
-                number.height = 34;
-                number.text = Text{};
-                number.text->value = std::to_string(r * kColumns + c + 1);
-                number.text->fontSize = 24;
-                number.text->bold = true;
-                number.text->wrap = false;
+                AddLabel(card, "Number", std::to_string(r * kColumns + c + 1), 140, 34, 24, true).position = {0, -60};
             }
     }
-    ~Grid() {
-        renderer_.reset();
-        if (target_) SDL_DestroyRenderer(target_);
-        if (surface_) SDL_FreeSurface(surface_);
-    }
-    bool Ready() const { return renderer_ != nullptr; }
+    bool Ready() const { return canvas_.Ready(); }
     Node& Root() { return root_; }
     Node& Panel() { return *panel_; }
     Node& Content() { return *content_; }
-    Renderer& Drawing() { return *renderer_; }
+    Renderer& Drawing() { return canvas_.Drawing(); }
     // The level picture of a card: each row a pack of its own, so that no two rows share one.
     static std::string Picture(int row, int column) { return "pictures/p" + std::to_string(row % 16) + "_" + std::to_string(column); }
     // The picture's key in the cache: drawn at 150, the 420-pixel picture is halved once.
     static std::string Key(int row, int column) { return Picture(row, column) + "@1"; }
-    void Draw() { renderer_->Draw(root_, Viewport{}); }
-    std::vector<unsigned char> Pixels() const {
-        const auto* p = static_cast<const unsigned char*>(surface_->pixels);
-        return {p, p + static_cast<std::size_t>(surface_->pitch) * surface_->h};
-    }
+    void Draw() { canvas_.Draw(root_); }
+    std::vector<unsigned char> Pixels() const { return canvas_.Pixels(); }
     // How many of the row's pictures are being read ahead.
     int PicturesAsked(int row) const {
         int n = 0;
-        for (int c = 0; c < kColumns; ++c) n += renderer_->Sprites().Prefetching(Key(row, c));
+        for (int c = 0; c < kColumns; ++c) n += canvas_.Drawing().Sprites().Prefetching(Key(row, c));
         return n;
     }
 
 private:
-    SDL_Surface* surface_ = nullptr;
-    SDL_Renderer* target_ = nullptr;
-    std::unique_ptr<Renderer> renderer_;
     Node root_{"Root"};
+    SoftwareCanvas canvas_;   // after the scene: the renderer goes first
     Node* panel_ = nullptr;
     Node* content_ = nullptr;
 };

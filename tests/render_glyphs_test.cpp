@@ -7,7 +7,6 @@
 #include <SDL.h>
 #include <SDL_ttf.h>
 
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -15,6 +14,7 @@
 
 #include "render/glyph_rehearsal.h"
 #include "render/renderer.h"
+#include "support/software_canvas.h"
 #include "support/test_support.h"
 
 namespace {
@@ -66,36 +66,17 @@ TEST(GlyphRehearsal, RasterisesOnlyWithAFontAndSomethingToDraw) {
 // at rest, as the window does at its first, the second readies nothing.
 class Readied {
 public:
-    Readied() {
-        for (int i = 0; i < 2; ++i) {
-            surface_[i] = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_ARGB8888);
-            target_[i] = surface_[i] ? SDL_CreateSoftwareRenderer(surface_[i]) : nullptr;
-            if (target_[i]) renderer_[i] = std::make_unique<Renderer>(target_[i], AssetsDir(), kFonts);
-        }
-    }
-    ~Readied() {
-        for (int i = 0; i < 2; ++i) {
-            renderer_[i].reset();
-            if (target_[i]) SDL_DestroyRenderer(target_[i]);
-            if (surface_[i]) SDL_FreeSurface(surface_[i]);
-        }
-    }
-    bool Ready() const { return renderer_[0] && renderer_[1]; }
-    Renderer& Rehearsed() { return *renderer_[0]; }
-    Renderer& Fresh() { return *renderer_[1]; }
+    bool Ready() const { return rehearsed_.Ready() && fresh_.Ready(); }
+    Renderer& Rehearsed() { return rehearsed_.Drawing(); }
+    Renderer& Fresh() { return fresh_.Drawing(); }
     void Draw(const Node& root) {
-        for (int i = 0; i < 2; ++i) renderer_[i]->Draw(root, Viewport{});
+        rehearsed_.Draw(root);
+        fresh_.Draw(root);
     }
-    bool Same() const {
-        const SDL_Surface* a = surface_[0];
-        const SDL_Surface* b = surface_[1];
-        return std::memcmp(a->pixels, b->pixels, static_cast<std::size_t>(a->pitch) * a->h) == 0;
-    }
+    bool Same() const { return rehearsed_.Pixels() == fresh_.Pixels(); }
 
 private:
-    SDL_Surface* surface_[2] = {nullptr, nullptr};
-    SDL_Renderer* target_[2] = {nullptr, nullptr};
-    std::unique_ptr<Renderer> renderer_[2];
+    SoftwareCanvas rehearsed_, fresh_;
 };
 
 TEST(GlyphRehearsal, TheGridsFirstShowingOpensNoFontAndLooksAsWithoutReadying) {
@@ -130,20 +111,10 @@ TEST(GlyphRehearsal, TheGridsFirstShowingOpensNoFontAndLooksAsWithoutReadying) {
 class TitledPanel {
 public:
     TitledPanel() {
-        surface_ = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_ARGB8888);
-        target_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
-        if (target_) renderer_ = std::make_unique<Renderer>(target_, AssetsDir(), kFonts);
         panel_ = &root_.AddChild(std::make_unique<Node>("Panel"));
         panel_->active = false;
-        title_ = &panel_->AddChild(std::make_unique<Node>("Title"));
+        title_ = &AddLabel(*panel_, "Title", "LEVELS", 640, 70, 44, true);
         title_->position = {360, 1200};
-        title_->width = 640;
-        title_->height = 70;
-        title_->text = Text{};
-        title_->text->value = "LEVELS";
-        title_->text->fontSize = 44;
-        title_->text->bold = true;
-        title_->text->wrap = false;
         Node& view = panel_->AddChild(std::make_unique<Node>("View"));
         view.position = {360, 600};
         view.width = 720;
@@ -151,33 +122,18 @@ public:
         Node& content = view.AddChild(std::make_unique<Node>("Content"));
         view.scroll = ScrollView{&content};
         for (int i = 0; i < 4; ++i) {
-            Node& number = content.AddChild(std::make_unique<Node>("Number" + std::to_string(i)));
-            number.position = {-255.0f + 170 * i, 0};
-            number.width = 140;
-            number.height = 34;
-            number.text = Text{};
-            number.text->value = std::to_string(i + 1);
-            number.text->fontSize = 24;
-            number.text->bold = true;
-            number.text->wrap = false;
+            AddLabel(content, "Number" + std::to_string(i), std::to_string(i + 1), 140, 34, 24, true).position = {-255.0f + 170 * i, 0};
         }
     }
-    ~TitledPanel() {
-        renderer_.reset();
-        if (target_) SDL_DestroyRenderer(target_);
-        if (surface_) SDL_FreeSurface(surface_);
-    }
-    bool Ready() const { return renderer_ != nullptr; }
+    bool Ready() const { return canvas_.Ready(); }
     Node& Root() { return root_; }
     Node& Panel() { return *panel_; }
     Node& Title() { return *title_; }
-    Renderer& Drawing() { return *renderer_; }
+    Renderer& Drawing() { return canvas_.Drawing(); }
 
 private:
-    SDL_Surface* surface_ = nullptr;
-    SDL_Renderer* target_ = nullptr;
-    std::unique_ptr<Renderer> renderer_;
     Node root_{"Root"};
+    SoftwareCanvas canvas_;   // after the scene: the renderer goes first
     Node* panel_ = nullptr;
     Node* title_ = nullptr;
 };
