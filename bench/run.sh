@@ -144,6 +144,22 @@ probe_game "window-sound-long.txt" SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="$pul
     --server "$pulse" --tap-at 2 "$key_x" "$key_y" --rss-at 10 --idle-from 10 --idle-to 20
 # How soon a tap's sound starts, the stream closed at rest and then open.
 SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="$pulse_server" "$benchdir/picquiz_sound_start" "$assets/sounds" "$runs" > "$out/sound-start.txt" 2>> "$out/probe.log" || true
+# For scale, the same sink with a client that is not the game: PulseAudio's own player plays the
+# click (45 ms) asking for 12 ms, timed from its start to its exit (the click played and drained),
+# a second and a half apart.
+paplay_floor() {
+    local each=()
+    for _ in $(seq "$runs"); do
+        sleep 1.5
+        local t0; t0=$(date +%s%N)
+        PULSE_SERVER="$pulse_server" paplay --latency-msec=12 "$assets/sounds/click.wav" 2>> "$out/probe.log" || true
+        each+=($(( ($(date +%s%N) - t0) / 1000000 )))
+    done
+    printf 'rounds=%s\n' "$runs"
+    printf 'paplay_exit_ms_each=%s\n' "$(IFS=,; echo "${each[*]}")"
+    printf 'paplay_exit_ms_median=%s\n' "$(printf '%s\n' "${each[@]}" | sort -n | sed -n "$(( (${#each[@]} + 1) / 2 ))p")"
+}
+paplay_floor > "$out/paplay-bare.txt"
 # Again with a listener on the sink's monitor asking for 10 ms. Left to itself the null sink runs
 # in 2-s blocks and, once a new stream has handed it its first buffer, asks for nothing more until
 # the block ends (a device's sink is rewound instead); the listener keeps it in short blocks, as a
@@ -152,6 +168,7 @@ PULSE_SERVER="$pulse_server" parec --latency-msec=10 -d null.monitor > /dev/null
 listener=$!
 sleep 2.5
 SDL_AUDIODRIVER=pulseaudio PULSE_SERVER="$pulse_server" "$benchdir/picquiz_sound_start" "$assets/sounds" "$runs" > "$out/sound-start-listened.txt" 2>> "$out/probe.log" || true
+paplay_floor > "$out/paplay-listened.txt"
 kill "$listener" 2>/dev/null || true
 wait "$listener" 2>/dev/null || true
 

@@ -137,14 +137,24 @@ if w:
     row("At rest with a sound server: wakes of the busiest thread, game or server", "≤ 1 a second", most, "{:.1f} a second", lambda v: v <= 1.05,
         f"game: {w.get('idle_wakes_busiest_thread', '-')} {w.get('idle_wakes_per_s_max', 0):.1f}, all {w.get('idle_wakes_per_s_total', 0):.1f}; "
         f"server: {w.get('server_idle_wakes_busiest_thread', '-')} {w.get('server_idle_wakes_per_s_max', 0):.1f}, all {w.get('server_idle_wakes_per_s_total', 0):.1f}")
+def paplay_row(name, figure):
+    f = kv(name)
+    if f.get("paplay_exit_ms_median") is not None:
+        row(figure, "", f.get("paplay_exit_ms_median"), "{:.0f} ms", None,
+            f"median of {int(f.get('rounds', 0))} ({f.get('paplay_exit_ms_each', '')} ms), PulseAudio's own player (`paplay --latency-msec=12`) playing the 45-ms click, from its start to its exit, the click's own 45 ms and the drain included")
+
+
 snd = kv("sound-start.txt")
 if snd.get("closed_start_ms_median") is not None:
-    row("A tap's sound with the stream closed at rest: call to its first samples mixed", "< 16.7 ms (a frame)", snd.get("closed_start_ms_worst"),
-        "{:.1f} ms", lambda v: 0 <= v < 16.7,
+    # Left to itself the null sink plays in 2-s blocks, and asks a stream for nothing more until
+    # its block ends: what a sink with no device does, shown by the player below; no goal here.
+    row("For scale, the bare null sink (2-s blocks): a tap's sound with the stream closed at rest, call to its first samples mixed", "", snd.get("closed_start_ms_worst"),
+        "{:.1f} ms", None,
         f"worst of {int(snd.get('rounds', 0))} ({int(snd.get('closed_heard', 0))} heard within 2 s), median {snd['closed_start_ms_median']:.1f} ms, of which the call itself (opening the stream) "
         f"{snd.get('closed_call_ms_median', 0):.1f} ms; picquiz_sound_start on {snd.get('driver', '?')}")
-    row("The same with the stream open (a second tap within the quiet second)", "", snd.get("open_start_ms_median"), "{:.1f} ms", None,
+    row("For scale, the bare null sink: the same with the stream open (a second tap within the quiet second)", "", snd.get("open_start_ms_median"), "{:.1f} ms", None,
         f"median of {int(snd.get('rounds', 0))} ({int(snd.get('open_heard', 0))} heard within 2 s), worst {snd.get('open_start_ms_worst', 0):.1f} ms")
+paplay_row("paplay-bare.txt", "For scale, the bare null sink: a plain player's click, start to exit")
 snd = kv("sound-start-listened.txt")
 if snd.get("closed_start_ms_median") is not None:
     # The null sink kept in short blocks by a listener on its monitor, as a device plays.
@@ -153,6 +163,7 @@ if snd.get("closed_start_ms_median") is not None:
         f"worst of {int(snd.get('rounds', 0))} ({int(snd.get('closed_heard', 0))} heard within 2 s), median {snd['closed_start_ms_median']:.1f} ms; a 10-ms listener (parec) on the null sink's monitor")
     row("The same with the stream open (a second tap within the quiet second)", "< 16.7 ms (a frame)", snd.get("open_start_ms_worst"), "{:.1f} ms",
         lambda v: 0 <= v < 16.7, f"worst of {int(snd.get('rounds', 0))} ({int(snd.get('open_heard', 0))} heard within 2 s), median {snd.get('open_start_ms_median', 0):.1f} ms")
+paplay_row("paplay-listened.txt", "For scale, the sink playing in short blocks: a plain player's click, start to exit")
 
 p = kv("playthrough.txt")
 if p:
