@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -417,13 +418,14 @@ TEST_P(FittedBand, IsCopiedOnlyWhereItGivesTheSameBytes) {
         TwoFrames frames(AssetsDir(), 720, 1280, Plain::FittedBands, format);
         ASSERT_TRUE(frames.Ready()) << SDL_GetError();
         std::size_t before = 0;
-        for (int f = 0; f < 3; ++f) {
+        // A few twins a frame: all of them by the third.
+        for (int f = 0; f < 4; ++f) {
             SCOPED_TRACE(f);
             EXPECT_TRUE(frames.Same(stage.Root()));
-            EXPECT_EQ(frames.Bands(0), c.bands);
+            EXPECT_EQ(frames.Bands(0), std::min(c.bands, Renderer::kBandTwinsPerFrame * (f + 1)));
             EXPECT_EQ(frames.Bands(1), 0);
             const std::size_t bytes = frames.Shortcuts().Sprites().Bytes();
-            if (f > 0) {
+            if (f == 3) {
                 EXPECT_EQ(bytes, before) << "twins made again for the same band";
             }
             before = bytes;

@@ -262,8 +262,7 @@ bool Renderer::Rehearse(const Node& root, const Viewport& v) {
     const SDL_Rect to{0, 0, kRehearsalPixels, kRehearsalPixels};
     for (const Node* n : sliced) {
         const float at = need(*n);
-        LoadedSprite* sprite = SpriteTexture(n->image->sprite.name, true, n->width * at, n->height * at, at);
-        if (sprite) RehearseBands(*n, *sprite, v);
+        const LoadedSprite* sprite = SpriteTexture(n->image->sprite.name, true, n->width * at, n->height * at, at);
         if (!scratch || !sprite) continue;
         // Drawn as its pieces are: the texture, and the nearest-pixel twin of the bands.
         for (SDL_Texture* t : {sprite->texture, sprite->stretch})
@@ -274,34 +273,7 @@ bool Renderer::Rehearse(const Node& root, const Viewport& v) {
         SDL_SetRenderTarget(target_, shown);
         SDL_DestroyTexture(scratch);
     }
-    if (bandSource_) SDL_FreeSurface(bandSource_);
-    bandSource_ = nullptr;
     return true;
-}
-
-void Renderer::RehearseBands(const Node& n, LoadedSprite& sprite, const Viewport& v) {
-    // As DrawImage stretches them at rest: the layout's scale, where the node stands now (a
-    // closed panel opens where its layout puts it, which is where it stands unless it slides).
-    const Image& im = *n.image;
-    if (!software_ || !fittingBands_ || !sprite.texture || !sprite.stretch || Byte(im.color.a) != 255 || std::fabs(n.WorldRotation()) >= 0.01f) return;
-    const float s = n.LayoutScale();
-    float w = n.width * s * v.scale, h = n.height * s * v.scale;
-    const int tw = sprite.w, th = sprite.h;
-    if (w <= 0 || h <= 0 || tw <= 0 || th <= 0) return;
-    if (im.preserveAspect) {
-        const float fit = std::min(w / tw, h / th);
-        w = tw * fit;
-        h = th * fit;
-    }
-    const Slices sl = SliceOf(sprite, im.slice, ToOutput(v, n.WorldPosition()), w, h, s, v, tw, th);
-    for (int row = 0; row < 3; ++row)
-        for (int col = 0; col < 3; ++col) {
-            if ((col == 1) == (row == 1) || (col == 1 && !sl.flatAcross) || (row == 1 && !sl.flatDown)) continue;
-            const SDL_Rect from{sl.sx[col], sl.sy[row], sl.sx[col + 1] - sl.sx[col], sl.sy[row + 1] - sl.sy[row]};
-            const int dw = static_cast<int>(sl.xs[col + 1] - sl.xs[col]), dh = static_cast<int>(sl.ys[row + 1] - sl.ys[row]);
-            if (from.w > 0 && from.h > 0 && dw > 0 && dh > 0 && (dw != from.w || dh != from.h))
-                BandTwin(sprite, from, dw, dh, Byte(im.color.r), Byte(im.color.g), Byte(im.color.b));
-        }
 }
 
 TTF_Font* Renderer::Font(int px, bool bold) {
@@ -373,9 +345,13 @@ void Renderer::Draw(const Node& root, const Viewport& v) {
     drawnPixels_ = 0;
     fittedCopies_ = 0;
     bandCopies_ = 0;
+    bandsMade_ = 0;
     Walk(root, v);
-    if (bandSource_) SDL_FreeSurface(bandSource_);
-    bandSource_ = nullptr;
+    // Kept while twins are still being made from it, a frame or two.
+    if (bandSource_ && bandsMade_ < kBandTwinsPerFrame) {
+        SDL_FreeSurface(bandSource_);
+        bandSource_ = nullptr;
+    }
     decoded_.Clear();
     sprites_.Trim(frame_);
     // Texts that have not been drawn for a while changed or left the screen: let them go, and
@@ -819,9 +795,12 @@ SDL_Texture* Renderer::BandTwin(LoadedSprite& sprite, const SDL_Rect& from, int 
     const unsigned tint = unsigned(r) << 16 | unsigned(g) << 8 | b;
     for (const LoadedSprite::BandTwin& t : sprite.bands)
         if (t.w == w && t.h == h && t.tint == tint && SDL_RectEquals(&t.from, &from)) return t.texture;
-    if (sprite.bands.size() >= kMostBandTwins) return nullptr;
-    // The sprite's pixels, read again (its textures cannot be read back), once a frame at most
-    // and only while a size or tint of it is new.
+    // A few a frame: the frame that opens a panel has enough to do, and its bands are
+    // stretched as before until their twins are in.
+    if (sprite.bands.size() >= kMostBandTwins || bandsMade_ >= kBandTwinsPerFrame) return nullptr;
+    ++bandsMade_;
+    // The sprite's pixels, read again (its textures cannot be read back) while a size or tint
+    // of it is new.
     // The sprite's file is the key DrawImage has just looked it up by (a 9-slice sprite is never halved).
     if (bandSourceFile_ != spriteKey_ || !bandSource_) {
         if (bandSource_) SDL_FreeSurface(bandSource_);

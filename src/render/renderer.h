@@ -69,6 +69,7 @@ public:
     // are each opaque or clear (a card's frame, a panel's tile): on by default; off for tests.
     void SetFittedBands(bool on) { fittingBands_ = on; }
     int BandCopies() const { return bandCopies_; }   // bands the last frame copied from their twins
+    static constexpr int kBandTwinsPerFrame = 2;     // twins made in one frame at most
     long DrawnPixels() const { return drawnPixels_; }   // output pixels the last frame's pieces covered, within their clips
     // A scroll view's items two beyond its edge have their pictures read ahead and their labels
     // made, so that the frame that brings them in does neither; a few a frame, so that a panel
@@ -156,8 +157,6 @@ private:
                             bool atRest, const Viewport& v);
     // That twin of `from` at w × h in that tint, made if it is new; null where it cannot be.
     SDL_Texture* BandTwin(LoadedSprite& sprite, const struct SDL_Rect& from, int w, int h, Uint8 r, Uint8 g, Uint8 b);
-    // The twins of a 9-slice node's bands at the size and tint its layout draws them at, made ahead.
-    void RehearseBands(const Node& n, LoadedSprite& sprite, const Viewport& v);
     // The variant that SpriteTexture reads, its halvings, and its cache key left in spriteKey_.
     const SpriteVariant& Variant(const std::string& name, bool sliced, float needW, float needH, float needDensity, int& halvings);
     void Analyse(LoadedSprite& sprite, SDL_Surface* pixels);
@@ -200,6 +199,7 @@ private:
     bool fittingBands_ = true;
     int bandCopies_ = 0;
     static constexpr std::size_t kMostBandTwins = 24;   // a sprite's, for its sizes and tints
+    int bandsMade_ = 0;                                 // in this frame
     struct SDL_Surface* bandSource_ = nullptr;          // the file the bands' twins are made from, for one frame
     std::string bandSourceFile_;
     bool collecting_ = false;             // the pass that finds the covers, drawing nothing
