@@ -99,6 +99,9 @@ TEST(WholeFile, AWriteReplacesTheFileWhole) {
     std::filesystem::create_directory(dir.File("folder"));
     EXPECT_FALSE(WriteWholeFile(dir.File("folder"), bytes.data(), bytes.size()));
     EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder")));
+    // Nothing is left beside the file, written or refused.
+    EXPECT_FALSE(std::filesystem::exists(dir.File("f.part")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("folder.part")));
 }
 
 TEST(WholeFile, AKeptFolderIsReadFromMemoryAndTheRestFromDisk) {
