@@ -7,6 +7,7 @@
 
 #include <SDL.h>
 
+#include <algorithm>
 #include <cstring>
 #include <memory>
 #include <string>
@@ -21,7 +22,7 @@ namespace {
 const char* kFonts = "/usr/share/fonts/truetype/dejavu";
 
 // What the second renderer does the plain way.
-enum class Plain { Culling, FittedPictures };
+enum class Plain { Culling, FittedPictures, FittedBands };
 
 // The same scene drawn by two renderers on two software outputs: one takes the game's short
 // cuts (leaves out what is hidden, copies pictures from twins of their size), the other draws
@@ -39,6 +40,7 @@ public:
         if (renderer_[1]) {
             renderer_[1]->SetCulling(plain != Plain::Culling);
             renderer_[1]->SetFittedPictures(plain != Plain::FittedPictures);
+            renderer_[1]->SetFittedBands(plain != Plain::FittedBands);
         }
     }
     ~TwoFrames() {
@@ -58,12 +60,16 @@ public:
         }
         const SDL_Surface* a = surface_[0];
         const SDL_Surface* b = surface_[1];
+        // The bits the output holds: in the window's format the fourth byte is no colour and
+        // never reaches the screen (SDL's blitters leave what they please in it).
+        const Uint32 held = a->format->Rmask | a->format->Gmask | a->format->Bmask | a->format->Amask;
         for (int y = 0; y < a->h; ++y) {
             const auto* ra = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(a->pixels) + y * a->pitch);
             const auto* rb = reinterpret_cast<const Uint32*>(static_cast<const Uint8*>(b->pixels) + y * b->pitch);
             if (std::memcmp(ra, rb, static_cast<std::size_t>(a->w) * 4) == 0) continue;
             int x = 0;
-            while (ra[x] == rb[x]) ++x;
+            while (x < a->w && (ra[x] & held) == (rb[x] & held)) ++x;
+            if (x == a->w) continue;
             char what[96];
             std::snprintf(what, sizeof what, "first difference at (%d, %d): %08X with the short cuts, %08X plain", x, y, ra[x], rb[x]);
             return testing::AssertionFailure() << what;
@@ -74,6 +80,8 @@ public:
     long Culled() const { return renderer_[1]->DrawnPixels() - renderer_[0]->DrawnPixels(); }
     long Drawn() const { return renderer_[1]->DrawnPixels(); }
     int Fitted(int i) const { return renderer_[i]->FittedCopies(); }
+    int Bands(int i) const { return renderer_[i]->BandCopies(); }
+    Renderer& Shortcuts() { return *renderer_[0]; }
 
 private:
     SDL_Surface* surface_[2] = {nullptr, nullptr};
@@ -340,5 +348,108 @@ INSTANTIATE_TEST_SUITE_P(
                     TwinCase{"across_the_output_edge", {-350.2f, 10.5f}, false, {1, 1, 1, 1}, 1, true},
                     TwinCase{"growing", {10.3f, -20.6f}, true, {1, 1, 1, 1}, 0.8f, false}),
     [](const testing::TestParamInfo<TwinCase>& i) { return std::string(i.param.name); });
+
+}  // namespace
+
+namespace {
+
+// The stretched bands of 9-slice sprites drawn at rest are copied from twins of their size and
+// tint: the frames are the same bytes as when SDL stretches each band, on the grid (its cards'
+// frames and tiles, cut by the view's edges as it scrolls) and the busiest screen, in both
+// output formats; translucent bands (a shadow's) keep being stretched.
+class FittedBands : public testing::TestWithParam<TwinMoment> {};
+
+TEST_P(FittedBands, LeaveTheFramesAsTheyWere) {
+    const TwinMoment& m = GetParam();
+    auto g = StartScene();
+    ASSERT_TRUE(g->game) << g->error;
+    TwoFrames frames(AssetsDir(), 720, 1280, Plain::FittedBands, m.format);
+    ASSERT_TRUE(frames.Ready()) << SDL_GetError();
+    int bands = 0;
+    for (const char* step : {"wait 1", m.steps, "wait 0.017", "wait 0.05", "wait 0.3", "drag 360 1000 360 500 0.3\nwait 0.017", "wait 1"}) {
+        SCOPED_TRACE(step);
+        ASSERT_EQ(g->Run(step), "");
+        EXPECT_TRUE(frames.Same(g->engine().Root()));
+        EXPECT_EQ(frames.Bands(1), 0);
+        bands = std::max(bands, frames.Bands(0));
+    }
+    // Four bands of each card's frame and of the panel's tile at the least.
+    EXPECT_GE(bands, 40) << "no band was copied from a twin";
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Moments, FittedBands,
+    testing::Values(TwinMoment{"grid", "press Decor_Controller.LevelsButton\nwait 0.6\ndrag 360 300 360 1000 0.2", SDL_PIXELFORMAT_ARGB8888},
+                    TwinMoment{"grid_window_format", "press Decor_Controller.LevelsButton\nwait 0.6\ndrag 360 300 360 1000 0.2", SDL_PIXELFORMAT_RGB888},
+                    TwinMoment{"busiest", "call Decor_Controller.SettingsButton\nwait 0.12\ncall Decor_Controller.LevelsButton", SDL_PIXELFORMAT_RGB888}),
+    [](const testing::TestParamInfo<TwinMoment>& i) { return std::string(i.param.name); });
+
+// One 9-slice sprite stretched at rest: whole, tinted, faded (stretched: an alpha that is not
+// full blends other pixels), cut by a scroll view and across the output's edge (only the one band
+// wholly inside is copied from its twin), drawn larger than at rest, and one whose bands are
+// translucent (a shadow). Its twins count in the sprites' bytes.
+struct BandCase {
+    const char* name;
+    const char* sprite;
+    Vec2 at;             // in the view's content (a view of 300 × 300 about the middle), or beside the view
+    bool inView;
+    Color color;
+    float scale;         // of the sprite's node; its layout's stays 1
+    int bands;           // bands copied from twins
+};
+
+class FittedBand : public testing::TestWithParam<BandCase> {};
+
+TEST_P(FittedBand, IsCopiedOnlyWhereItGivesTheSameBytes) {
+    const BandCase& c = GetParam();
+    Stage stage;
+    Node& under = stage.Add(stage.Root(), "Under", 0, 0, 720, 1280);
+    under.image = Stage::Fill(0.3f, 0.5f, 0.7f, 1);
+    Node& content = stage.AddView(0, 0, 300, 300);
+    Node& card = stage.Add(c.inView ? content : stage.Root(), "Card", c.at.x, c.at.y, 157.3f, 131.6f);
+    card.image = Image{};
+    card.image->sprite.name = c.sprite;
+    card.image->slice = 24;
+    card.image->color = c.color;
+    card.scale = c.scale;
+
+    for (Uint32 format : {SDL_PIXELFORMAT_ARGB8888, SDL_PIXELFORMAT_RGB888}) {
+        SCOPED_TRACE(format == SDL_PIXELFORMAT_RGB888 ? "window format" : "with alpha");
+        TwoFrames frames(AssetsDir(), 720, 1280, Plain::FittedBands, format);
+        ASSERT_TRUE(frames.Ready()) << SDL_GetError();
+        std::size_t before = 0;
+        // A few twins a frame: all of them by the third.
+        for (int f = 0; f < 4; ++f) {
+            SCOPED_TRACE(f);
+            EXPECT_TRUE(frames.Same(stage.Root()));
+            EXPECT_EQ(frames.Bands(0), std::min(c.bands, Renderer::kBandTwinsPerFrame * (f + 1)));
+            EXPECT_EQ(frames.Bands(1), 0);
+            const std::size_t bytes = frames.Shortcuts().Sprites().Bytes();
+            if (f == 3) {
+                EXPECT_EQ(bytes, before) << "twins made again for the same band";
+            }
+            before = bytes;
+        }
+        // The twins' own pixels are in the sprites' bytes (a band of about 110 × 24 or 24 × 84).
+        const LoadedSprite* sprite = frames.Shortcuts().Sprites().Find(c.sprite);
+        ASSERT_NE(sprite, nullptr);
+        if (c.bands > 0) {
+            EXPECT_GE(sprite->BandBytes(), static_cast<std::size_t>(c.bands) * 20 * 20 * 4);
+        } else {
+            EXPECT_EQ(sprite->BandBytes(), 0u);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FittedBand,
+    testing::Values(BandCase{"whole", "ui/button", {10.3f, -20.6f}, true, {1, 1, 1, 1}, 1, 4},
+                    BandCase{"tinted", "ui/button", {10.3f, -20.6f}, true, {0.87f, 0.91f, 0.2f, 1}, 1, 4},
+                    BandCase{"faded", "ui/button", {10.3f, -20.6f}, true, {1, 1, 1, 0.45f}, 1, 0},
+                    BandCase{"cut_by_the_view", "ui/button", {10.3f, 120.5f}, true, {1, 1, 1, 1}, 1, 1},
+                    BandCase{"across_the_output_edge", "ui/button", {-330.2f, 10.5f}, false, {1, 1, 1, 1}, 1, 1},
+                    BandCase{"growing", "ui/button", {10.3f, -20.6f}, true, {1, 1, 1, 1}, 0.8f, 0},
+                    BandCase{"translucent_bands", "ui/shadow", {10.3f, -20.6f}, true, {1, 1, 1, 1}, 1, 0}),
+    [](const testing::TestParamInfo<BandCase>& i) { return std::string(i.param.name); });
 
 }  // namespace

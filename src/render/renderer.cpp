@@ -76,6 +76,7 @@ Renderer::~Renderer() {
         if (f) TTF_CloseFont(f);
     for (auto& [k, t] : solids_) SDL_DestroyTexture(t.texture);
     if (white_) SDL_DestroyTexture(white_);
+    if (bandSource_) SDL_FreeSurface(bandSource_);
 }
 
 SDL_Texture* Renderer::White() {
@@ -343,7 +344,14 @@ void Renderer::Draw(const Node& root, const Viewport& v) {
     laterCover_ = 0;
     drawnPixels_ = 0;
     fittedCopies_ = 0;
+    bandCopies_ = 0;
+    bandsMade_ = 0;
     Walk(root, v);
+    // Kept while twins are still being made from it, a frame or two.
+    if (bandSource_ && bandsMade_ < kBandTwinsPerFrame) {
+        SDL_FreeSurface(bandSource_);
+        bandSource_ = nullptr;
+    }
     decoded_.Clear();
     sprites_.Trim(frame_);
     // Texts that have not been drawn for a while changed or left the screen: let them go, and
@@ -712,6 +720,11 @@ void Renderer::DrawImage(const Node& n, const Viewport& v) {
                 }
                 if (Hidden(dst, v)) continue;
                 const bool flat = stretch && (col != 1 || sl.flatAcross) && (row != 1 || sl.flatDown) && (col == 1 || row == 1);
+                if (SDL_Texture* twin = flat ? FittedBand(*sprite, src, dst, r, g, b, a, std::fabs(s - n.LayoutScale()) < 1e-4f, v) : nullptr) {
+                    const SDL_FRect at{std::trunc(dst.x), std::trunc(dst.y), std::trunc(dst.w), std::trunc(dst.h)};
+                    SDL_RenderCopyF(target_, twin, nullptr, &at);
+                    continue;
+                }
                 SDL_RenderCopyF(target_, flat ? stretch : tex, &src, &dst);
             }
         return;
@@ -762,6 +775,69 @@ SDL_Texture* Renderer::Fitted(LoadedSprite& sprite, const SDL_FRect& dst, bool a
     if (clip_ && (x < clip_->x || y < clip_->y || x + w > clip_->x + clip_->w || y + h > clip_->y + clip_->h)) return nullptr;
     ++fittedCopies_;
     return sprite.fitted;
+}
+
+SDL_Texture* Renderer::FittedBand(LoadedSprite& sprite, const SDL_Rect& from, const SDL_FRect& to, Uint8 r, Uint8 g, Uint8 b, Uint8 a, bool atRest,
+                                   const Viewport& v) {
+    if (!software_ || !fittingBands_ || a != 255 || !atRest) return nullptr;
+    const int x = static_cast<int>(to.x), y = static_cast<int>(to.y), w = static_cast<int>(to.w), h = static_cast<int>(to.h);
+    if (w <= 0 || h <= 0 || (w == from.w && h == from.h)) return nullptr;
+    // Cut by a clip or by the output's edge, SDL scales from other starting points (or through a
+    // scratch picture of its own): only a band drawn whole lands on the same pixels.
+    if (clip_ && (x < clip_->x || y < clip_->y || x + w > clip_->x + clip_->w || y + h > clip_->y + clip_->h)) return nullptr;
+    if (x < 0 || y < 0 || x + w > v.outputWidth || y + h > v.outputHeight) return nullptr;
+    SDL_Texture* twin = BandTwin(sprite, from, w, h, r, g, b);
+    if (twin) ++bandCopies_;
+    return twin;
+}
+
+SDL_Texture* Renderer::BandTwin(LoadedSprite& sprite, const SDL_Rect& from, int w, int h, Uint8 r, Uint8 g, Uint8 b) {
+    const unsigned tint = unsigned(r) << 16 | unsigned(g) << 8 | b;
+    for (const LoadedSprite::BandTwin& t : sprite.bands)
+        if (t.w == w && t.h == h && t.tint == tint && SDL_RectEquals(&t.from, &from)) return t.texture;
+    // A few a frame: the frame that opens a panel has enough to do, and its bands are
+    // stretched as before until their twins are in.
+    if (sprite.bands.size() >= kMostBandTwins || bandsMade_ >= kBandTwinsPerFrame) return nullptr;
+    ++bandsMade_;
+    // The sprite's pixels, read again (its textures cannot be read back) while a size or tint
+    // of it is new.
+    // The sprite's file is the key DrawImage has just looked it up by (a 9-slice sprite is never halved).
+    if (bandSourceFile_ != spriteKey_ || !bandSource_) {
+        if (bandSource_) SDL_FreeSurface(bandSource_);
+        std::string error;
+        bandSource_ = LoadPng(SpriteFile(assetsRoot_, spriteKey_), error);
+        bandSourceFile_ = spriteKey_;
+    }
+    LoadedSprite::BandTwin twin{from, w, h, tint, nullptr};
+    SDL_Surface* source = bandSource_;
+    const auto usable = [&] {
+        if (!source || source->format->BytesPerPixel != 4 || from.x < 0 || from.y < 0 || from.x + from.w > source->w || from.y + from.h > source->h)
+            return false;
+        // A pixel between opaque and clear blends alike both ways only by chance.
+        for (int py = from.y; py < from.y + from.h; ++py)
+            for (int px = from.x; px < from.x + from.w; ++px) {
+                Uint8 pr, pg, pb, pa;
+                SDL_GetRGBA(static_cast<const Uint32*>(source->pixels)[py * source->pitch / 4 + px], source->format, &pr, &pg, &pb, &pa);
+                if (pa != 0 && pa != 255) return false;
+            }
+        return true;
+    };
+    if (usable()) {
+        // Made by the very copy SDL makes in the frame (nearest pixel, blended, tinted), onto
+        // clear pixels: an opaque pixel comes out as SDL would put it on the output, a clear one clear.
+        if (SDL_Surface* out = SDL_CreateRGBSurfaceWithFormat(0, w, h, 32, SDL_PIXELFORMAT_ARGB8888)) {
+            SDL_FillRect(out, nullptr, 0);
+            SDL_SetSurfaceBlendMode(source, SDL_BLENDMODE_BLEND);
+            SDL_SetSurfaceColorMod(source, r, g, b);
+            SDL_SetSurfaceAlphaMod(source, 255);
+            SDL_Rect part = from, whole{0, 0, w, h};
+            if (SDL_BlitScaled(source, &part, out, &whole) == 0) twin.texture = SDL_CreateTextureFromSurface(target_, out);
+            SDL_FreeSurface(out);
+            if (twin.texture) SDL_SetTextureBlendMode(twin.texture, SDL_BLENDMODE_BLEND);
+        }
+    }
+    sprite.bands.push_back(twin);
+    return twin.texture;
 }
 
 Renderer::CachedText& Renderer::Label(const Text& t, int px, int wrapPx) {

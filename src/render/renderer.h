@@ -65,6 +65,11 @@ public:
     // the same either way. On by default; off for tests.
     void SetFittedPictures(bool on) { fitting_ = on; }
     int FittedCopies() const { return fittedCopies_; }   // pictures the last frame copied from their twins
+    // Likewise the stretched bands of a 9-slice sprite drawn at rest at full alpha whose pixels
+    // are each opaque or clear (a card's frame, a panel's tile): on by default; off for tests.
+    void SetFittedBands(bool on) { fittingBands_ = on; }
+    int BandCopies() const { return bandCopies_; }   // bands the last frame copied from their twins
+    static constexpr int kBandTwinsPerFrame = 2;     // twins made in one frame at most
     long DrawnPixels() const { return drawnPixels_; }   // output pixels the last frame's pieces covered, within their clips
     // A scroll view's items two beyond its edge have their pictures read ahead and their labels
     // made, so that the frame that brings them in does neither; a few a frame, so that a panel
@@ -146,6 +151,12 @@ private:
     // first drawing at rest, where copying it gives the bytes that scaling the texture would
     // (wholly inside the clip); null where the texture is to be scaled as before.
     SDL_Texture* Fitted(LoadedSprite& sprite, const struct SDL_FRect& dst, bool atRest);
+    // The twin of the band `from` of a 9-slice sprite drawn over `to` in that tint, made when
+    // first asked for; null where SDL's scaled copy would give other pixels or none can be made.
+    SDL_Texture* FittedBand(LoadedSprite& sprite, const struct SDL_Rect& from, const struct SDL_FRect& to, Uint8 r, Uint8 g, Uint8 b, Uint8 a,
+                            bool atRest, const Viewport& v);
+    // That twin of `from` at w × h in that tint, made if it is new; null where it cannot be.
+    SDL_Texture* BandTwin(LoadedSprite& sprite, const struct SDL_Rect& from, int w, int h, Uint8 r, Uint8 g, Uint8 b);
     // The variant that SpriteTexture reads, its halvings, and its cache key left in spriteKey_.
     const SpriteVariant& Variant(const std::string& name, bool sliced, float needW, float needH, float needDensity, int& halvings);
     void Analyse(LoadedSprite& sprite, SDL_Surface* pixels);
@@ -185,6 +196,12 @@ private:
     bool culling_ = true;
     bool fitting_ = true;
     int fittedCopies_ = 0;
+    bool fittingBands_ = true;
+    int bandCopies_ = 0;
+    static constexpr std::size_t kMostBandTwins = 24;   // a sprite's, for its sizes and tints
+    int bandsMade_ = 0;                                 // in this frame
+    struct SDL_Surface* bandSource_ = nullptr;          // the file the bands' twins are made from, for one frame
+    std::string bandSourceFile_;
     bool collecting_ = false;             // the pass that finds the covers, drawing nothing
     std::vector<Cover> covers_;           // this frame's, in drawing order; kept between frames for its memory
     std::size_t laterCover_ = 0;          // the first cover drawn after the node being drawn

@@ -28,7 +28,13 @@ bool LoadedSprite::Flat(const std::vector<unsigned char>& same, int from, int to
 std::size_t LoadedSprite::Bytes() const {
     const std::size_t picture = static_cast<std::size_t>(w >> halved) * static_cast<std::size_t>(h >> halved) * 4;
     return (texture ? picture : 0) + (stretch ? picture : 0) + (pixels ? picture : 0) + (fitted ? static_cast<std::size_t>(fittedW) * fittedH * 4 : 0) +
-           sameColumn.size() + sameRow.size() + diagonal.size() * sizeof(unsigned);
+           sameColumn.size() + sameRow.size() + diagonal.size() * sizeof(unsigned) + BandBytes();
+}
+
+std::size_t LoadedSprite::BandBytes() const {
+    std::size_t total = 0;
+    for (const BandTwin& b : bands) total += b.texture ? static_cast<std::size_t>(b.w) * b.h * 4 : 0;
+    return total;
 }
 
 void LoadedSprite::Free() {
@@ -36,6 +42,9 @@ void LoadedSprite::Free() {
     if (stretch) SDL_DestroyTexture(stretch);
     if (fitted) SDL_DestroyTexture(fitted);
     if (pixels) SDL_FreeSurface(pixels);
+    for (const BandTwin& b : bands)
+        if (b.texture) SDL_DestroyTexture(b.texture);
+    bands.clear();
     texture = stretch = fitted = nullptr;
     pixels = nullptr;
 }

@@ -21,6 +21,8 @@
 #include <string>
 #include <vector>
 
+#include <SDL_rect.h>
+
 struct SDL_Surface;
 struct SDL_Texture;
 
@@ -42,10 +44,21 @@ struct LoadedSprite {
     SDL_Texture* fitted = nullptr;
     int fittedW = 0, fittedH = 0;
     SDL_Surface* pixels = nullptr;
+    // For the software renderer, a 9-slice band drawn at rest, stretched, tinted, each of its
+    // pixels opaque or clear: a twin of that size and tint, copied unscaled (SDL blends a scaled
+    // copy pixel by pixel in plain C, four to six times slower). Null: the band cannot have one.
+    struct BandTwin {
+        SDL_Rect from;           // the band in the sprite's pixels
+        int w, h;                // drawn at this size
+        unsigned tint;           // 0xRRGGBB
+        SDL_Texture* texture;
+    };
+    std::vector<BandTwin> bands;
     bool analysed = false;
     unsigned long lastFrame = 0;                      // the last frame that drew it
     bool Flat(const std::vector<unsigned char>& same, int from, int to) const;   // [from, to) alike
     std::size_t Bytes() const;                        // what its textures hold
+    std::size_t BandBytes() const;                    // what its bands' twins hold
     void Free();                                      // its textures and pixels let go
 };
 
