@@ -2,9 +2,10 @@
 // system lives there, and so do the page's own calls), by function, with the time the page's
 // thread spends in them and the files opened. Serves a copy of the built page whose index.js
 // counts every call as the page's thread runs it, opens it in a fresh phone-sized Chromium
-// (a first visit) and prints the counts once the game has started. Nothing here passes or fails.
+// (a first visit) and prints the counts once the game has started; with --reload, those of a
+// reload that the service worker serves as well. Nothing here passes or fails.
 //
-//   node proxied_calls.mjs SITE
+//   node proxied_calls.mjs SITE [--reload]
 import fs from 'node:fs';
 import os from 'node:os';
 import path from 'node:path';
@@ -43,18 +44,30 @@ try {
   const page = await context.newPage();
   await page.goto(url);
   await page.waitForFunction(() => window.Module && Module.picquiz && Module.picquiz.state().started, null, { timeout: 60000 });
+  await report(page, 'a first visit');
+  if (process.argv.includes('--reload')) {
+    await page.waitForFunction(() => navigator.serviceWorker.controller !== null, null, { timeout: 30000 });
+    await page.waitForTimeout(500);
+    await page.reload();
+    await page.waitForFunction(() => window.Module && Module.picquiz && Module.picquiz.state().started, null, { timeout: 60000 });
+    await report(page, 'a start from the service worker');
+  }
+} finally {
+  await browser.close();
+  server.stop();
+  fs.rmSync(dir, { recursive: true, force: true });
+}
+
+// Prints the counts of the page's start so far (each page load counts afresh).
+async function report(page, what) {
   const r = await page.evaluate(() => ({ proxied: self.picquizProxied || { calls: {}, ms: 0, opened: [] }, state: Module.picquiz.state() }));
   const calls = Object.entries(r.proxied.calls).sort((a, b) => b[1].n - a[1].n);
   const total = calls.reduce((s, [, e]) => s + e.n, 0);
-  console.log(`${total} proxied calls to the page's thread during the start, ${r.proxied.ms.toFixed(1)} ms of the page's thread in them`);
+  console.log(`${what}: ${total} proxied calls to the page's thread during the start, ${r.proxied.ms.toFixed(1)} ms of the page's thread in them`);
   for (const [name, e] of calls) console.log(`  ${String(e.n).padStart(6)}  ${e.ms.toFixed(1).padStart(7)} ms  ${name}`);
   const opened = {};
   for (const o of r.proxied.opened) opened[o] = (opened[o] || 0) + 1;
   console.log('files opened or looked at:');
   for (const [o, n] of Object.entries(opened).sort((a, b) => b[1] - a[1])) console.log(`  ${String(n).padStart(4)}  ${o}`);
   console.log('start steps:', JSON.stringify(r.state.startSteps), 'firstFrameMs', r.state.firstFrameMs, 'startMs', r.state.startMs);
-} finally {
-  await browser.close();
-  server.stop();
-  fs.rmSync(dir, { recursive: true, force: true });
 }

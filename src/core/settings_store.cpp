@@ -10,9 +10,12 @@
 
 #include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <ctime>
 #include <filesystem>
 #include <system_error>
+
+#include "core/whole_file.h"
 
 namespace fs = std::filesystem;
 
@@ -154,9 +157,8 @@ bool SettingsStore::Open() {
         if (!parent.empty()) fs::create_directories(parent, ec);
     }
     openError_ = 0;
-    std::error_code missing;
-    const bool fresh = path_ != ":memory:" && !fs::exists(path_, missing);
-    if (sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    bool fresh = false;
+    if (!OpenDatabase(fresh)) {
         openError_ = db_ ? sqlite3_extended_errcode(db_) : SQLITE_CANTOPEN;
         return false;
     }
@@ -180,6 +182,7 @@ bool SettingsStore::Open() {
     // written through to its own file and its folder synced before anything is stored in it.
     if (fresh) {
         Exec("PRAGMA wal_checkpoint(FULL)");
+        if (inMemory_ && !WriteOut()) return false;
         SyncFolder(fs::path(path_).parent_path());
     }
     sqlite3_stmt* read = nullptr;
@@ -194,6 +197,45 @@ bool SettingsStore::Open() {
     return sqlite3_prepare_v2(db_, "INSERT INTO settings (key, value) VALUES (?1, ?2) ON CONFLICT(key) DO UPDATE SET value = ?2", -1,
                               &upsert_, nullptr) == SQLITE_OK &&
            sqlite3_prepare_v2(db_, "DELETE FROM settings WHERE key = ?1", -1, &remove_, nullptr) == SQLITE_OK;
+}
+
+bool SettingsStore::OpenDatabase(bool& fresh) {
+    inMemory_ = false;
+    fresh = false;
+    if (path_ == ":memory:") return sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+#ifdef __EMSCRIPTEN_PTHREADS__
+    // In the browser's worker every file call of SQLite's (a few dozen in an open: locks, seeks,
+    // reads of each page) is one to the page's thread, where the file system is, and waits for
+    // it. The file lives in memory there anyway and reaches IndexedDB only whole: the database
+    // is a copy in the worker's memory, read in one call and written out whole after each write.
+    std::string bytes;
+    const WholeFile read = ReadWholeFile(path_, bytes);
+    if (read != WholeFile::Read && read != WholeFile::Missing) return false;
+    fresh = read == WholeFile::Missing;
+    if (sqlite3_open_v2(":memory:", &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) return false;
+    auto* image = static_cast<unsigned char*>(sqlite3_malloc64(bytes.empty() ? 1 : bytes.size()));
+    if (!image) return false;
+    std::memcpy(image, bytes.data(), bytes.size());
+    // SQLite owns the copy from here, and frees it even when it refuses it.
+    if (sqlite3_deserialize(db_, "main", image, static_cast<sqlite3_int64>(bytes.size()), static_cast<sqlite3_int64>(bytes.size()),
+                            SQLITE_DESERIALIZE_FREEONCLOSE | SQLITE_DESERIALIZE_RESIZEABLE) != SQLITE_OK)
+        return false;
+    inMemory_ = true;
+    return true;
+#else
+    std::error_code missing;
+    fresh = !fs::exists(path_, missing);
+    return sqlite3_open_v2(path_.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) == SQLITE_OK;
+#endif
+}
+
+bool SettingsStore::WriteOut() {
+    sqlite3_int64 size = 0;
+    unsigned char* image = sqlite3_serialize(db_, "main", &size, 0);
+    if (!image && size != 0) return false;
+    const bool written = WriteWholeFile(path_, image, static_cast<std::size_t>(size));
+    sqlite3_free(image);
+    return written;
 }
 
 void SettingsStore::MoveAside(const std::string& why) {
@@ -264,6 +306,12 @@ bool SettingsStore::Flush() {
         const std::string why = sqlite3_errmsg(db_);
         if (!sqlite3_get_autocommit(db_)) Exec("ROLLBACK");
         CannotSave(why);
+        return false;
+    }
+    // The copy in memory has the changes and the file not yet: they stay unsaved, and the next
+    // write makes them again (each is an upsert, a removal or the clearing, the same twice).
+    if (inMemory_ && !WriteOut()) {
+        CannotSave("cannot write " + path_);
         return false;
     }
     unsaved_.clear();

@@ -46,6 +46,8 @@ public:
 
 private:
     bool Open();
+    bool OpenDatabase(bool& fresh);        // the connection on the file, or on its copy in memory
+    bool WriteOut();                       // the copy in memory written to the file whole
     bool OpenForReading();                 // reads a store that cannot be written
     int openError_ = 0;                    // SQLite's code for the last failed open
     void MoveAside(const std::string& why);
@@ -64,6 +66,7 @@ private:
     std::map<std::string, std::optional<int>> unsaved_;   // changes not in the file yet (empty: a removal)
     bool clearPending_ = false;            // every key removed, not in the file yet
     int transactionDepth_ = 0;
+    bool inMemory_ = false;                // the database is a copy of the file, written out whole
     bool failed_ = false;
     bool failing_ = false;                 // the last attempt to write failed
     bool told_ = false;                    // onCannotSave has run

@@ -1,4 +1,4 @@
-// Whole-file reads, natively a plain read; in the browser's worker one call to the page's thread.
+// Whole-file reads and writes, natively plain ones; in the browser's worker one call to the page's thread.
 #include "core/whole_file.h"
 
 #include <atomic>
@@ -112,6 +112,22 @@ WholeFile ReadFileStart(const std::string& file, std::size_t n, std::string& out
         }
     });
     return result;
+}
+
+bool WriteWholeFile(const std::string& file, const void* bytes, std::size_t size) {
+    bool written = false;
+    // Written beside the file and then renamed over it, so that a write cut short leaves the
+    // old file whole rather than a truncated one.
+    WithFiles([&] {
+        const std::string part = file + ".part";
+        std::FILE* f = std::fopen(part.c_str(), "wb");
+        if (!f) return;
+        written = (size == 0 || std::fwrite(bytes, 1, size, f) == size);
+        written = std::fclose(f) == 0 && written;
+        written = written && std::rename(part.c_str(), file.c_str()) == 0;
+        if (!written) std::remove(part.c_str());
+    });
+    return written;
 }
 
 #ifdef __EMSCRIPTEN_PTHREADS__

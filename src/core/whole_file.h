@@ -21,6 +21,10 @@ WholeFile ReadWholeFile(const std::string& file, std::string& out);
 // Reads the first `n` bytes of `file` (fewer if it is shorter) into `out`, as ReadWholeFile does.
 WholeFile ReadFileStart(const std::string& file, std::size_t n, std::string& out);
 
+// Replaces `file` with `size` bytes at `bytes` (made if missing); false when it cannot be
+// written whole. Safe from any thread; in the browser's worker one call to the page's thread.
+bool WriteWholeFile(const std::string& file, const void* bytes, std::size_t size);
+
 // Reads every file under `folder` (subfolders too) at once, and answers later whole-file reads
 // of them from memory; for folders that do not change while the game runs (the browser's copy
 // of the assets: one call to the page's thread for all of them). Returns how many were kept.

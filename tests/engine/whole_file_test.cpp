@@ -1,5 +1,6 @@
 // Whole-file reads: every byte of the file (NULs and all, past any buffer's size), and a clear
-// answer for what is not a readable file, with nothing of a failed read left behind.
+// answer for what is not a readable file, with nothing of a failed read left behind; whole-file
+// writes that replace the file's contents.
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
@@ -78,6 +79,29 @@ TEST(WholeFile, SaysWhatIsWrongAndKeepsNothing) {
         EXPECT_EQ(out, "") << c.what;
         EXPECT_STREQ(WholeFileProblem(c.want), c.problem) << c.what;
     }
+}
+
+TEST(WholeFile, AWriteReplacesTheFileWhole) {
+    TempDir dir;
+    // Made, then replaced by shorter contents (nothing of the longer ones left at its end), then
+    // by none at all.
+    for (const std::size_t n : {300000u, 3u, 0u}) {
+        const std::string want = Bytes(n);
+        EXPECT_TRUE(WriteWholeFile(dir.File("f"), want.data(), want.size())) << n;
+        std::string got;
+        EXPECT_EQ(ReadWholeFile(dir.File("f"), got), WholeFile::Read) << n;
+        EXPECT_TRUE(got == want) << "a " << n << "-byte write read back as " << got.size() << " bytes";
+    }
+    // Where there is no file to write, it says so and makes nothing.
+    const std::string bytes = "x";
+    EXPECT_FALSE(WriteWholeFile(dir.File("gone/f"), bytes.data(), bytes.size()));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("gone")));
+    std::filesystem::create_directory(dir.File("folder"));
+    EXPECT_FALSE(WriteWholeFile(dir.File("folder"), bytes.data(), bytes.size()));
+    EXPECT_TRUE(std::filesystem::is_directory(dir.File("folder")));
+    // Nothing is left beside the file, written or refused.
+    EXPECT_FALSE(std::filesystem::exists(dir.File("f.part")));
+    EXPECT_FALSE(std::filesystem::exists(dir.File("folder.part")));
 }
 
 TEST(WholeFile, AKeptFolderIsReadFromMemoryAndTheRestFromDisk) {

@@ -769,6 +769,45 @@ test('phone: a write-out keeps the save folder as it was when written, though it
   }
 });
 
+test('phone: a saved game that is not a database is set aside with a message, and the fresh one that follows is kept', async () => {
+  const context = await browser.newContext(phone);
+  try {
+    const page = await openGame(context);
+    const tap = (x, y) => page.touchscreen.tap(x, y);
+    const first = await solve(page, tap);
+    await waitForLevelAfter(page, first);
+    // Resolves once IndexedDB has every write-out after the `n`th.
+    const syncedNow = () => page.evaluate(() => Module.picquizSave.synced);
+    const writtenSince = (n) => page.waitForFunction((c) => Module.picquizSave.synced > c && !Module.picquizSave.busy, n, { timeout: answerMs });
+    // What a broken storage could leave: the store's file with something else in it, in IndexedDB.
+    let n = await syncedNow();
+    await page.evaluate(() => {
+      Module.FS.writeFile('/save/settings.db', 'not a database: a few words where the saved game was');
+      Module.picquizSave.writeOut();
+    });
+    await writtenSince(n);
+    await page.reload();
+    await waitStarted(page);
+    const folder = await page.evaluate(() => Module.FS.readdir('/save'));
+    const aside = folder.filter((f) => f.startsWith('settings.db.damaged-'));
+    assert.equal(aside.length, 1, `the broken file is kept aside once: ${folder.join(', ')}`);
+    assert.ok(page.problems.some((m) => m.includes('/save/settings.db') && m.includes(aside[0])),
+      `the message names the file and where it went: ${page.problems.join(' | ')}`);
+    assert.equal((await probe(page, 'state')).store[completeKey(first)], undefined, 'the fresh store holds nothing of the broken one');
+    // The fresh store is a database again: a level solved now is there after the next start.
+    const again = await probe(page, 'level');
+    n = await syncedNow();
+    await solve(page, tap);
+    await waitForLevelAfter(page, again);
+    await writtenSince(n);
+    await page.reload();
+    await waitStarted(page);
+    assert.equal((await probe(page, 'state')).store[completeKey(again)], 1);
+  } finally {
+    await context.close();
+  }
+});
+
 // The screens that players have, as a browser sees them: CSS pixels and a device pixel ratio.
 const screens = [
   { w: 240, h: 400, dpr: 2 }, { w: 360, h: 640, dpr: 2 }, { w: 360, h: 640, dpr: 3 }, { w: 360, h: 800, dpr: 3 },
