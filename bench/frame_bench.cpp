@@ -382,8 +382,6 @@ void BM_GridScrollSession(benchmark::State& state) {
         // The screen the play-through ends on, drawn once as the window has drawn it before
         // the player opens the grid (the first frame of a session is the start-up's figure).
         renderer.Draw(e.Root(), Viewport{});
-        target->Finish();
-        renderer.Presented();
         e.Call("Decor_Controller", "LevelsButton", std::nullopt);
         Node* scroll = e.Find("Levels/Scroll");
         if (!scroll || !scroll->scroll) {

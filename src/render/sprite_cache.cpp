@@ -278,6 +278,7 @@ void SpriteCache::Prefetch(const std::string& key, const std::string& name, cons
     // miss the row that scrolls in.
     if (!inView) {
         Start(task);
+        if (noThreads_) return;
         task.reset();
     }
     prefetching_.emplace(key, Ahead{std::move(picture), frame, std::move(task)});
