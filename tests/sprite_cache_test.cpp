@@ -382,7 +382,7 @@ TEST(PicturesRead, AFramesPicturesStartOnceItIsPresentedOrAtTheNextDrawAndArrive
 TEST(PicturesRead, ACacheLetGoWithReadsNotStartedEndsAtOnce) {
     auto cache = std::make_unique<SpriteCache>();
     for (int i = 0; i < 4; ++i) cache->Prefetch(Stage::Key(i, 0), Stage::Name(i), AssetsDir(), 0, 1, i % 2 == 0);
-    ASSERT_EQ(cache->Asked(), 2u) << "the two in view";
+    ASSERT_EQ(cache->Asked(), 4u);
     cache->StartAsked();
     cache->Prefetch("asked last", Stage::Name(0), AssetsDir(), 1, 2, true);
     ASSERT_EQ(cache->Asked(), 1u);
@@ -409,19 +409,17 @@ std::vector<unsigned char> PixelsOf(SDL_Surface* s) {
 }
 
 // A picture read ahead on a thread of its own arrives, and is the same picture, halved as asked,
-// as one read on the caller's thread; so does one in view, whose thread starts when asked to
-// start, and so does one in view taken before its thread was started, read then.
+// as one read on the caller's thread; so is one taken before its thread was started, read then.
 TEST(PicturesRead, APictureReadAheadIsThePictureReadAtOnce) {
-    enum class Way { Ahead, InViewStarted, InViewTakenFirst };
-    for (const Way way : {Way::Ahead, Way::InViewStarted, Way::InViewTakenFirst})
+    for (const bool started : {true, false})
     for (const int halvings : {0, 1, 2}) {
-        SCOPED_TRACE(way == Way::Ahead ? "read ahead" : way == Way::InViewStarted ? "in view, its thread started" : "in view, taken before its thread started");
+        SCOPED_TRACE(started ? "its thread started" : "taken before its thread started");
         SpriteCache cache;
         const std::string key = "ahead " + std::to_string(halvings);
-        cache.Prefetch(key, Stage::Name(2), AssetsDir(), halvings, 1, way != Way::Ahead);
+        cache.Prefetch(key, Stage::Name(2), AssetsDir(), halvings, 1);
         ASSERT_TRUE(cache.Prefetching(key));
-        EXPECT_EQ(cache.Asked(), way == Way::Ahead ? 0u : 1u) << "a read ahead starts at once, one in view when asked to";
-        if (way != Way::InViewTakenFirst) {
+        EXPECT_EQ(cache.Asked(), 1u);
+        if (started) {
             cache.StartAsked();
             EXPECT_EQ(cache.Asked(), 0u);
             for (int i = 0; i < 2000 && !cache.Ready(key); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));

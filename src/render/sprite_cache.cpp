@@ -274,40 +274,29 @@ void SpriteCache::Prefetch(const std::string& key, const std::string& name, cons
     };
     auto task = std::make_shared<Read>(std::move(read));
     std::future<SDL_Surface*> picture = task->get_future();
-    // A read ahead starts now: it waits for one of a few decoders, and a frame later it could
-    // miss the row that scrolls in.
-    if (!inView) {
-        Start(task);
-        if (noThreads_) return;
-        task.reset();
-    }
     prefetching_.emplace(key, Ahead{std::move(picture), frame, std::move(task)});
-    if (inView) asked_.push_back(key);
-}
-
-void SpriteCache::Start(const std::shared_ptr<Read>& read) {
-    if (!noThreads_) {
-        try {
-            // A thread of its own that hands the picture over and ends by itself: a frame
-            // taking the picture waits for the picture only, never for the thread's exit
-            // (which joining, as std::async's future does, can make a frame wait for on a
-            // busy machine).
-            std::thread([read] { (*read)(); }).detach();
-            return;
-        } catch (const std::system_error&) {
-            // No threads here (a browser without them): every picture is read when first drawn.
-            noThreads_ = true;
-        }
-    }
-    (*read)();   // read now, so that nothing waits for a thread that never came
+    asked_.push_back(key);
 }
 
 void SpriteCache::StartAsked() {
     for (const std::string& key : asked_) {
         const auto it = prefetching_.find(key);
         if (it == prefetching_.end() || !it->second.read) continue;   // taken, or read already
-        const std::shared_ptr<Read> read = std::move(it->second.read);   // no longer waiting to start
-        Start(read);
+        std::shared_ptr<Read> read = std::move(it->second.read);
+        if (!noThreads_) {
+            try {
+                // A thread of its own that hands the picture over and ends by itself: a frame
+                // taking the picture waits for the picture only, never for the thread's exit
+                // (which joining, as std::async's future does, can make a frame wait for on a
+                // busy machine).
+                std::thread([read] { (*read)(); }).detach();
+                continue;
+            } catch (const std::system_error&) {
+                // No threads here (a browser without them): every picture is read when first drawn.
+                noThreads_ = true;
+            }
+        }
+        (*read)();   // what was asked for before that is read now, so that nothing waits for a thread
     }
     asked_.clear();
 }

@@ -106,10 +106,9 @@ public:
     // Reads the picture `name` (halved so many times) on a thread of its own, for a frame soon:
     // a scroll view's items up to two beyond its edge, so that a row coming into view does not
     // read all its pictures in one frame. Nothing happens if it is kept or on its way already.
-    // A picture already in view (`inView`) is read at once, not after the reads ahead queued for
-    // a decoder; its thread starts at the next StartAsked, not in the frame that asks: a grid's
-    // first showing asks for all the pictures in view, whose threads would take the cores from
-    // the drawing that the frame still has to finish (a GPU driver rasterising on the
+    // A picture already in view (`inView`) is read at once, not after the reads ahead queued for a decoder.
+    // The thread starts at the next StartAsked, not in the frame that asks: there it would take
+    // cores from the drawing that the frame still has to finish (a GPU driver rasterising on the
     // processor's threads).
     void Prefetch(const std::string& key, const std::string& name, const std::string& assetsRoot, int halvings, unsigned long frame,
                   bool inView = false);
@@ -152,7 +151,6 @@ private:
     };
     std::map<std::string, Ahead> prefetching_;   // by key
     std::vector<std::string> asked_;             // keys whose threads have not started, in the order asked
-    void Start(const std::shared_ptr<Read>& read);   // on a thread of its own; here if there can be none
     std::counting_semaphore<kDecoders> decoders_{kDecoders};
     // A thread could not be started, or a page without threads: pictures are read when drawn.
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
