@@ -175,7 +175,6 @@ void BusiestRender(benchmark::State& state, bench::Target* target, const DeviceS
             target->Finish();
             const auto b = Clock::now();
             target->Present();
-            renderer.Presented();   // as the window does after its present
             const auto c = Clock::now();
             if (busy) {
                 w.Add(bench::Seconds(b - a));
@@ -407,7 +406,6 @@ void BM_GridScrollSession(benchmark::State& state) {
             e.Tick(kFrame);
             renderer.Draw(e.Root(), Viewport{});
             target->Finish();
-            renderer.Presented();   // as the window does after its present
             const double sec = bench::Seconds(Clock::now() - a);
             w.Add(sec);
             slowest = std::max(slowest, sec);

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstdlib>
-#include <future>
 #include <memory>
 #include <chrono>
 #include <string>
@@ -347,56 +346,6 @@ TEST(PicturesRead, APictureInViewIsReadWhenTheReadsAheadAreAtTheirBound) {
     SDL_FreeSurface(s);
 }
 
-// The pictures that a frame asks for are not read beside its drawing: their threads start when
-// the frame is said to have gone out, or, if nobody says so, at the next frame's start. Either
-// way they arrive, and look as the pictures read while the frame waits.
-TEST(PicturesRead, AFramesPicturesStartOnceItIsPresentedOrAtTheNextDrawAndArriveTheSame) {
-    Stage waited(64u << 20);
-    ASSERT_TRUE(waited.Ready()) << SDL_GetError();
-    waited.Show({0, 1, 2, 3});
-    for (const bool presented : {true, false}) {
-        SCOPED_TRACE(presented ? "presented after each frame" : "never said to be presented");
-        Stage streamed(64u << 20);
-        ASSERT_TRUE(streamed.Ready()) << SDL_GetError();
-        streamed.Drawing().SetWaitForPictures(false);
-        streamed.Show({0, 1, 2, 3});
-        EXPECT_TRUE(streamed.Drawing().Waiting());
-        EXPECT_EQ(streamed.Cache().Asked(), 4u) << "a picture's thread started in the frame that asked for it";
-        int frames = 1;
-        for (; streamed.Drawing().Waiting() && frames < 1000; ++frames) {
-            if (presented) {
-                streamed.Drawing().Presented();
-                EXPECT_EQ(streamed.Cache().Asked(), 0u) << "frame " << frames;
-            }
-            std::this_thread::sleep_for(std::chrono::milliseconds(5));
-            streamed.Show({0, 1, 2, 3});
-        }
-        ASSERT_FALSE(streamed.Drawing().Waiting()) << "still reading after " << frames << " frames";
-        EXPECT_GE(frames, 2) << "a picture showed in the frame that asked for it";
-        EXPECT_TRUE(streamed.Pixels() == waited.Pixels()) << "the pictures read after the frame look different";
-        for (int i = 0; i < 4; ++i) EXPECT_TRUE(streamed.Cache().Holds(Stage::Key(i))) << Stage::Key(i);
-    }
-}
-
-// A cache let go with reads asked for and never started neither waits for them nor keeps them.
-TEST(PicturesRead, ACacheLetGoWithReadsNotStartedEndsAtOnce) {
-    auto cache = std::make_unique<SpriteCache>();
-    for (int i = 0; i < 4; ++i) cache->Prefetch(Stage::Key(i, 0), Stage::Name(i), AssetsDir(), 0, 1, i % 2 == 0);
-    ASSERT_EQ(cache->Asked(), 4u);
-    cache->StartAsked();
-    cache->Prefetch("asked last", Stage::Name(0), AssetsDir(), 1, 2, true);
-    ASSERT_EQ(cache->Asked(), 1u);
-    // Let go on a thread of its own: waiting for a read that was never started would never end,
-    // and the test says so instead of hanging. A few reads end well within the time allowed.
-    std::promise<void> gone;
-    std::future<void> done = gone.get_future();
-    std::thread([cache = std::move(cache), gone = std::move(gone)]() mutable {
-        cache.reset();
-        gone.set_value();
-    }).detach();
-    EXPECT_EQ(done.wait_for(std::chrono::seconds(30)), std::future_status::ready) << "the cache waited for a read that never started";
-}
-
 // Rows of a surface's pixels, without the padding at each row's end.
 std::vector<unsigned char> PixelsOf(SDL_Surface* s) {
     std::vector<unsigned char> out;
@@ -408,23 +357,13 @@ std::vector<unsigned char> PixelsOf(SDL_Surface* s) {
     return out;
 }
 
-// A picture read ahead on a thread of its own arrives, and is the same picture, halved as asked,
-// as one read on the caller's thread; so is one taken before its thread was started, read then.
+// A picture read ahead on a thread of its own arrives, and is the same picture, halved as asked, as one read on the caller's thread.
 TEST(PicturesRead, APictureReadAheadIsThePictureReadAtOnce) {
-    for (const bool started : {true, false})
     for (const int halvings : {0, 1, 2}) {
-        SCOPED_TRACE(started ? "its thread started" : "taken before its thread started");
         SpriteCache cache;
         const std::string key = "ahead " + std::to_string(halvings);
         cache.Prefetch(key, Stage::Name(2), AssetsDir(), halvings, 1);
         ASSERT_TRUE(cache.Prefetching(key));
-        EXPECT_EQ(cache.Asked(), 1u);
-        if (started) {
-            cache.StartAsked();
-            EXPECT_EQ(cache.Asked(), 0u);
-            for (int i = 0; i < 2000 && !cache.Ready(key); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            EXPECT_TRUE(cache.Ready(key)) << "its thread never handed it over";
-        }
         SDL_Surface* ahead = cache.TakePrefetched(key);
         ASSERT_NE(ahead, nullptr) << "halved " << halvings << " times";
         std::string error;

@@ -289,7 +289,6 @@ bool HeadlessDriver::Screenshot(const std::string& file, std::string& error) {
     }
     renderer_->Draw(engine_.Root(), view_);
     SDL_RenderPresent(softRenderer_);
-    renderer_->Presented();
     error = WriteBeside(file, [this](const std::string& temp, std::string& why) { return SavePng(surface_, temp, why); });
     return error.empty();
 }

@@ -68,7 +68,6 @@ bool RunFrame(SdlOutput& out, FrameTime time, bool& dirty, const std::function<b
     SDL_RenderFlush(out.target);
     const Uint64 presentStart = SDL_GetPerformanceCounter();
     SDL_RenderPresent(out.target);
-    out.renderer.Presented();
     const Uint64 end = SDL_GetPerformanceCounter();
     out.steps = {.update = static_cast<double>((eventsStart - start) + (out.drawStart - eventsEnd)) * msPerTick,
                  .events = static_cast<double>(eventsEnd - eventsStart) * msPerTick,

@@ -325,8 +325,6 @@ void Renderer::Walk(const Node& root, const Viewport& v) {
 }
 
 void Renderer::Draw(const Node& root, const Viewport& v) {
-    // What the last frame asked for, if nobody said it went out: a frame later at most.
-    sprites_.StartAsked();
     SDL_RenderSetClipRect(target_, nullptr);
     SDL_SetRenderDrawColor(target_, 0, 0, 0, 255);
     SDL_RenderClear(target_);

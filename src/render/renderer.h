@@ -29,10 +29,6 @@ public:
     Renderer& operator=(const Renderer&) = delete;
 
     void Draw(const Node& root, const Viewport& viewport);   // clears, then draws every shown node
-    // The frame drawn last has been handed to the screen (flushed, presented): the pictures it
-    // asked for start being read now, on their threads, instead of beside its rasterisation.
-    // A renderer that is never told starts them at its next Draw.
-    void Presented() { sprites_.StartAsked(); }
     // Pictures decoded ahead for the next frame: it takes them instead of reading the files, and
     // lets go of those it did not draw.
     void Adopt(DecodedSprites sprites) { decoded_ = std::move(sprites); }

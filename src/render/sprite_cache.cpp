@@ -41,10 +41,8 @@ void LoadedSprite::Free() {
 }
 
 SpriteCache::~SpriteCache() {
-    // A read whose thread never started has nothing to wait for: it goes with its task.
     for (auto& [k, a] : prefetching_)
-        if (!a.read)
-            if (SDL_Surface* s = a.picture.get()) SDL_FreeSurface(s);
+        if (SDL_Surface* s = a.picture.get()) SDL_FreeSurface(s);
     for (auto& [k, s] : sprites_) s.Free();
 }
 
@@ -272,33 +270,18 @@ void SpriteCache::Prefetch(const std::string& key, const std::string& name, cons
         if (!inView) decoders.release();
         return s;
     };
-    auto task = std::make_shared<Read>(std::move(read));
-    std::future<SDL_Surface*> picture = task->get_future();
-    prefetching_.emplace(key, Ahead{std::move(picture), frame, std::move(task)});
-    asked_.push_back(key);
-}
-
-void SpriteCache::StartAsked() {
-    for (const std::string& key : asked_) {
-        const auto it = prefetching_.find(key);
-        if (it == prefetching_.end() || !it->second.read) continue;   // taken, or read already
-        std::shared_ptr<Read> read = std::move(it->second.read);
-        if (!noThreads_) {
-            try {
-                // A thread of its own that hands the picture over and ends by itself: a frame
-                // taking the picture waits for the picture only, never for the thread's exit
-                // (which joining, as std::async's future does, can make a frame wait for on a
-                // busy machine).
-                std::thread([read] { (*read)(); }).detach();
-                continue;
-            } catch (const std::system_error&) {
-                // No threads here (a browser without them): every picture is read when first drawn.
-                noThreads_ = true;
-            }
-        }
-        (*read)();   // what was asked for before that is read now, so that nothing waits for a thread
+    try {
+        // A thread of its own that hands the picture over and ends by itself: a frame taking the
+        // picture waits for the picture only, never for the thread's exit (which joining, as
+        // std::async's future does, can make a frame wait for on a busy machine).
+        std::promise<SDL_Surface*> done;
+        std::future<SDL_Surface*> picture = done.get_future();
+        std::thread([read = std::move(read), done = std::move(done)]() mutable { done.set_value(read()); }).detach();
+        prefetching_.emplace(key, Ahead{std::move(picture), frame});
+    } catch (const std::system_error&) {
+        // No threads here (a browser without them): every picture is read when first drawn.
+        noThreads_ = true;
     }
-    asked_.clear();
 }
 
 bool SpriteCache::Ready(const std::string& key) const {
@@ -314,7 +297,6 @@ bool SpriteCache::Overdue(const std::string& key, unsigned long frame, unsigned 
 SDL_Surface* SpriteCache::TakePrefetched(const std::string& key) {
     auto it = prefetching_.find(key);
     if (it == prefetching_.end()) return nullptr;
-    if (it->second.read) (*it->second.read)();   // its thread has not started: read here
     SDL_Surface* s = it->second.picture.get();
     prefetching_.erase(it);
     return s;

@@ -16,7 +16,6 @@
 #include <cstddef>
 #include <future>
 #include <map>
-#include <memory>
 #include <semaphore>
 #include <set>
 #include <string>
@@ -107,17 +106,9 @@ public:
     // a scroll view's items up to two beyond its edge, so that a row coming into view does not
     // read all its pictures in one frame. Nothing happens if it is kept or on its way already.
     // A picture already in view (`inView`) is read at once, not after the reads ahead queued for a decoder.
-    // The thread starts at the next StartAsked, not in the frame that asks: there it would take
-    // cores from the drawing that the frame still has to finish (a GPU driver rasterising on the
-    // processor's threads).
     void Prefetch(const std::string& key, const std::string& name, const std::string& assetsRoot, int halvings, unsigned long frame,
                   bool inView = false);
-    // The threads of the pictures asked for since the last call start now: once the frame that
-    // asked for them has been handed to the screen.
-    void StartAsked();
-    std::size_t Asked() const { return asked_.size(); }   // asked for and not yet started
-    // The picture read ahead for that key (waiting for it if it is on its way; read here, at
-    // once, if its thread has not started), or null.
+    // The picture read ahead for that key (waiting for it if it is on its way), or null.
     SDL_Surface* TakePrefetched(const std::string& key);
     bool Prefetching(const std::string& key) const { return prefetching_.count(key) > 0; }   // asked for, not yet taken
     bool Ready(const std::string& key) const;   // read ahead and waiting to be taken
@@ -143,14 +134,11 @@ private:
     std::vector<float> densities_;                                 // empty until read
     std::map<std::string, std::vector<float>> folderDensities_;    // folders drawn at fewer
     std::set<std::string> reported_;                               // files said to be missing, once each
-    using Read = std::packaged_task<SDL_Surface*()>;
     struct Ahead {
         std::future<SDL_Surface*> picture;
-        unsigned long frame;         // when asked for
-        std::shared_ptr<Read> read;  // until its thread starts
+        unsigned long frame;   // when asked for
     };
     std::map<std::string, Ahead> prefetching_;   // by key
-    std::vector<std::string> asked_;             // keys whose threads have not started, in the order asked
     std::counting_semaphore<kDecoders> decoders_{kDecoders};
     // A thread could not be started, or a page without threads: pictures are read when drawn.
 #if defined(__EMSCRIPTEN__) && !defined(__EMSCRIPTEN_PTHREADS__)
