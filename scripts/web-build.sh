@@ -30,7 +30,8 @@ t1=$SECONDS
 
 echo "web-build: drawing the assets with the host's art tools"
 # The page ships the sprites at the design's density only: the larger ones would treble what a
-# first start downloads (the pictures at 2x alone are 2.3 MB more with brotli).
+# first start downloads (the pictures at 2x alone are 2.3 MB more with brotli). A list given
+# also leaves out the pictures' half-size copies that the desktop's level grid reads.
 cmake -S "$root" -B "$out/host" -DCMAKE_BUILD_TYPE=Release -DPICQUIZ_TESTS=OFF -DPICQUIZ_ART_DENSITIES=1 > /dev/null
 cmake --build "$out/host" -j"$jobs" --target picquiz_data picquiz_art picquiz_art_tool > "$out/host-build.log" 2>&1 ||
     { tail -n 40 "$out/host-build.log"; exit 1; }

@@ -48,8 +48,8 @@ public:
     Renderer& Drawing() { return canvas_.Drawing(); }
     // The level picture of a card: each row a pack of its own, so that no two rows share one.
     static std::string Picture(int row, int column) { return "pictures/p" + std::to_string(row % 16) + "_" + std::to_string(column); }
-    // The picture's key in the cache: drawn at 150, the 420-pixel picture is halved once.
-    static std::string Key(int row, int column) { return Picture(row, column) + "@1"; }
+    // The picture's key in the cache: drawn at 150, it is read from its 210-pixel copy, whole.
+    static std::string Key(int row, int column) { return Picture(row, column) + "@0.5x"; }
     void Draw() { canvas_.Draw(root_); }
     std::vector<unsigned char> Pixels() const { return canvas_.Pixels(); }
     // How many of the row's pictures are being read ahead.

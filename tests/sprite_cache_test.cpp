@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <cstdlib>
+#include <filesystem>
+#include <fstream>
 #include <memory>
 #include <chrono>
 #include <string>
@@ -19,6 +21,22 @@
 
 namespace {
 
+// The game's level pictures at the design's size alone, as the web page ships them: a card
+// then reads the whole picture and keeps it halved (the desktop's build reads a smaller copy).
+const std::string& WholePictures() {
+    static TempDir dir;
+    static const std::string root = [] {
+        const std::string to = dir.File("assets");
+        std::filesystem::create_directories(to + "/sprites/pictures");
+        for (const auto& e : std::filesystem::directory_iterator(AssetsDir() + "/sprites/pictures"))
+            if (e.path().filename().string().find('@') == std::string::npos)
+                std::filesystem::copy_file(e.path(), to + "/sprites/pictures/" + e.path().filename().string());
+        std::ofstream(to + "/sprites/densities.json") << R"({"densities": [1]})";
+        return to;
+    }();
+    return root;
+}
+
 // A level picture drawn at 170: its texture, halved once, and its twin at the size drawn, which
 // the software renderer copies instead of scaling the texture every frame.
 constexpr std::size_t kPicture = 210 * 210 * 4 + 170 * 170 * 4;
@@ -30,7 +48,7 @@ public:
     explicit Stage(std::size_t budget, float size = 170) {
         surface_ = SDL_CreateRGBSurfaceWithFormat(0, 720, 1280, 32, SDL_PIXELFORMAT_ARGB8888);
         target_ = surface_ ? SDL_CreateSoftwareRenderer(surface_) : nullptr;
-        if (target_) renderer_ = std::make_unique<Renderer>(target_, AssetsDir(), "/usr/share/fonts/truetype/dejavu");
+        if (target_) renderer_ = std::make_unique<Renderer>(target_, WholePictures(), "/usr/share/fonts/truetype/dejavu");
         if (renderer_) renderer_->SetSpriteBudget(budget);
         for (int i = 0; i < 4; ++i) {
             Node& n = root_.AddChild(std::make_unique<Node>("P" + std::to_string(i)));
@@ -154,7 +172,7 @@ TEST(SpriteBudget, AHalvedPictureLooksLikeTheWholeOne) {
     SDL_RenderClear(r);
     for (int i = 0; i < 4; ++i) {
         std::string error;
-        SDL_Surface* png = LoadPng(AssetsDir() + "/sprites/" + Stage::Name(i) + ".png", error);
+        SDL_Surface* png = LoadPng(WholePictures() + "/sprites/" + Stage::Name(i) + ".png", error);
         ASSERT_TRUE(png) << error;
         SDL_Texture* t = SDL_CreateTextureFromSurface(r, png);
         SDL_SetTextureBlendMode(t, SDL_BLENDMODE_BLEND);
@@ -215,7 +233,7 @@ TEST(SpriteBudget, AScrollViewsNextItemsAreReadAhead) {
     SDL_Renderer* target = SDL_CreateSoftwareRenderer(surface);
     ASSERT_TRUE(target);
     {
-        Renderer renderer(target, AssetsDir(), "/usr/share/fonts/truetype/dejavu");
+        Renderer renderer(target, WholePictures(), "/usr/share/fonts/truetype/dejavu");
         Node root("Root");
         Node& view = root.AddChild(std::make_unique<Node>("View"));
         view.position = {310, 590};
@@ -321,7 +339,7 @@ TEST(PicturesRead, APictureAskedForLongAgoIsOverdueUntilTaken) {
     SpriteCache cache;
     const std::string key = Stage::Key(0, 0);
     EXPECT_FALSE(cache.Overdue(key, 100, 15)) << "never asked for";
-    cache.Prefetch(key, Stage::Name(0), AssetsDir(), 0, 10, true);
+    cache.Prefetch(key, Stage::Name(0), WholePictures(), 0, 10, true);
     ASSERT_TRUE(cache.Prefetching(key));
     EXPECT_FALSE(cache.Overdue(key, 25, 15));
     EXPECT_TRUE(cache.Overdue(key, 26, 15));
@@ -336,10 +354,10 @@ TEST(PicturesRead, APictureAskedForLongAgoIsOverdueUntilTaken) {
 TEST(PicturesRead, APictureInViewIsReadWhenTheReadsAheadAreAtTheirBound) {
     SpriteCache cache;
     for (std::size_t i = 0; i < SpriteCache::kMostPrefetches; ++i)
-        cache.Prefetch("ahead" + std::to_string(i), Stage::Name(static_cast<int>(i % 4)), AssetsDir(), 0, 1);
-    cache.Prefetch("one more ahead", Stage::Name(0), AssetsDir(), 0, 1);
+        cache.Prefetch("ahead" + std::to_string(i), Stage::Name(static_cast<int>(i % 4)), WholePictures(), 0, 1);
+    cache.Prefetch("one more ahead", Stage::Name(0), WholePictures(), 0, 1);
     EXPECT_FALSE(cache.Prefetching("one more ahead")) << "past the bound on reads ahead";
-    cache.Prefetch("in view", Stage::Name(1), AssetsDir(), 0, 1, true);
+    cache.Prefetch("in view", Stage::Name(1), WholePictures(), 0, 1, true);
     ASSERT_TRUE(cache.Prefetching("in view"));
     SDL_Surface* s = cache.TakePrefetched("in view");
     ASSERT_NE(s, nullptr);
@@ -362,12 +380,12 @@ TEST(PicturesRead, APictureReadAheadIsThePictureReadAtOnce) {
     for (const int halvings : {0, 1, 2}) {
         SpriteCache cache;
         const std::string key = "ahead " + std::to_string(halvings);
-        cache.Prefetch(key, Stage::Name(2), AssetsDir(), halvings, 1);
+        cache.Prefetch(key, Stage::Name(2), WholePictures(), halvings, 1);
         ASSERT_TRUE(cache.Prefetching(key));
         SDL_Surface* ahead = cache.TakePrefetched(key);
         ASSERT_NE(ahead, nullptr) << "halved " << halvings << " times";
         std::string error;
-        SDL_Surface* direct = LoadPng(SpriteFile(AssetsDir(), Stage::Name(2)), error);
+        SDL_Surface* direct = LoadPng(SpriteFile(WholePictures(), Stage::Name(2)), error);
         ASSERT_NE(direct, nullptr) << error;
         direct = Halve(direct, halvings);
         ASSERT_NE(direct, nullptr);

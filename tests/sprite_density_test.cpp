@@ -36,6 +36,12 @@ public:
             });
         }
     }
+    // Adds "t/face@0.5x", 20 units square in yellow, and lists the folder "t" with it, as the
+    // build lists the level pictures' smaller copies; "t/frame" has none.
+    void WithSmallerCopy() {
+        Write("t/face@0.5x", 1, 20, 20, [](int, int) { return 0xFFFFFF00u; });
+        std::ofstream(Root() + "/sprites/densities.json", std::ios::trunc) << R"({"densities": [1, 2, 3], "folders": {"t": [0.5, 1, 2, 3]}})";
+    }
     std::string Root() const { return dir_.File("assets"); }
     std::string File(const std::string& name) const { return Root() + "/sprites/" + name + ".png"; }
     static std::string Name(const std::string& name, int d) { return d == 1 ? name : name + "@" + std::to_string(d) + "x"; }
@@ -120,14 +126,59 @@ TEST(SpriteDensity, TheVariantReadIsTheSmallestThatIsNotEnlarged) {
     }
 }
 
-// A variant that is missing falls back to the next smaller one, and one whose header reads but
-// whose pixels do not likewise; each is said once, naming its file. Without the list of
+// Each row: the screen's pixels a unit, the units the picture is drawn at, the file read and its
+// colour. A smaller copy is read wherever it is not enlarged (a small card), and never where it would be.
+TEST(SpriteDensity, ASmallerCopyIsReadWhereItIsEnough) {
+    DensityAssets assets;
+    assets.WithSmallerCopy();
+    const struct {
+        float scale, units;
+        const char* read;
+        Uint32 colour;
+    } cases[] = {{0.5f, 40, "t/face@0.5x", 0xFFFFFF00}, {0.4f, 40, "t/face@0.5x", 0xFFFFFF00}, {1, 20, "t/face@0.5x", 0xFFFFFF00},
+                 {1, 19, "t/face@0.5x", 0xFFFFFF00},  {0.6f, 40, "t/face", 0xFF0000FF},     {1, 40, "t/face", 0xFF0000FF},
+                 {1, 21, "t/face", 0xFF0000FF},       {2, 20, "t/face", 0xFF0000FF},        {2, 40, "t/face@2x", 0xFF00FF00}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE("scale " + std::to_string(c.scale) + ", " + std::to_string(c.units) + " units");
+        DensityStage stage(assets.Root(), c.scale, "t/face", c.units);
+        ASSERT_TRUE(stage.Ready()) << SDL_GetError();
+        testing::internal::CaptureStderr();
+        stage.Draw();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "");
+        const LoadedSprite* read = stage.Drawn().Sprites().Find(c.read);
+        ASSERT_NE(read, nullptr) << c.read << " was not read";
+        EXPECT_EQ(stage.Drawn().Sprites().Count(), 1u);
+        EXPECT_EQ(stage.Pixel(stage.Width() / 2, stage.Width() / 2), c.colour);
+    }
+    // A 9-slice sprite of the same folder, which has no smaller copy, is read without a word.
+    for (int scale : {1, 2}) {
+        DensityStage stage(assets.Root(), static_cast<float>(scale), "t/frame", 48, 4);
+        ASSERT_TRUE(stage.Ready());
+        testing::internal::CaptureStderr();
+        stage.Draw();
+        EXPECT_EQ(testing::internal::GetCapturedStderr(), "") << "scale " << scale;
+        EXPECT_TRUE(stage.Drawn().Sprites().Holds(DensityAssets::Name("t/frame", scale)));
+    }
+}
+
+// Each row: a variant that is missing, or whose header reads but whose pixels do not, the
+// screen it is wanted on, and the file drawn instead (the next smaller, or the design's for a
+// smaller copy, halved once: "@1") in its colour; each is said once, naming its file. Without the list of
 // densities, only the design's own files are read.
 TEST(SpriteDensity, AMissingOrDamagedVariantFallsBackNamingTheFile) {
+    const struct {
+        const char* broken;
+        float scale;
+        const char* instead;
+        Uint32 colour;
+        const char* said;
+    } rows[] = {{"t/face@3x", 3, "t/face@2x", 0xFF00FF00, "from a smaller file"}, {"t/face@0.5x", 0.5f, "t/face@1", 0xFF0000FF, "from a larger file"}};
+    for (const auto& row : rows)
     for (const bool missing : {true, false}) {
-        SCOPED_TRACE(missing ? "missing" : "damaged");
+        SCOPED_TRACE(std::string(row.broken) + (missing ? " missing" : " damaged"));
         DensityAssets assets;
-        const std::string file = assets.File("t/face@3x");
+        assets.WithSmallerCopy();
+        const std::string file = assets.File(row.broken);
         if (missing) {
             std::filesystem::remove(file);
         } else {
@@ -140,16 +191,17 @@ TEST(SpriteDensity, AMissingOrDamagedVariantFallsBackNamingTheFile) {
             ASSERT_GT(bytes.size(), 60u);
             std::ofstream(file, std::ios::binary | std::ios::trunc) << bytes.substr(0, 40);
         }
-        DensityStage stage(assets.Root(), 3, "t/face", 40);
+        DensityStage stage(assets.Root(), row.scale, "t/face", 40);
         ASSERT_TRUE(stage.Ready());
         testing::internal::CaptureStderr();
         stage.Draw();
         stage.Draw();
         const std::string said = testing::internal::GetCapturedStderr();
-        EXPECT_TRUE(stage.Drawn().Sprites().Holds("t/face@2x"));
-        EXPECT_FALSE(stage.Drawn().Sprites().Holds("t/face@3x"));
-        EXPECT_EQ(stage.Pixel(150, 150), 0xFF00FF00u);
+        EXPECT_TRUE(stage.Drawn().Sprites().Holds(row.instead));
+        EXPECT_FALSE(stage.Drawn().Sprites().Holds(row.broken));
+        EXPECT_EQ(stage.Pixel(stage.Width() / 2, stage.Width() / 2), row.colour);
         EXPECT_NE(said.find(file), std::string::npos) << said;
+        EXPECT_NE(said.find(row.said), std::string::npos) << said;
         EXPECT_EQ(said.find(file), said.rfind(file)) << "said more than once: " << said;
     }
     {

@@ -132,12 +132,12 @@ const std::vector<float>& SpriteCache::Densities(const std::string& assetsRoot) 
     std::vector<float> read;
     std::map<std::string, std::vector<float>> folders;
     std::string problem;
-    // A list of densities from 1 to 4, or what is wrong with it.
-    const auto list = [&problem](const nlohmann::json& j, std::vector<float>& into) {
+    // A list of densities from `least` to 4, or what is wrong with it.
+    const auto list = [&problem](const nlohmann::json& j, std::vector<float>& into, double least) {
         if (!j.is_array()) problem = "not a list of densities: " + j.dump();
         for (const auto& d : j.is_array() ? j : nlohmann::json::array()) {
-            if (!d.is_number() || !(d.get<double>() >= 1 && d.get<double>() <= 4)) {
-                problem = "a density is not a number from 1 to 4: " + d.dump();
+            if (!d.is_number() || !(d.get<double>() >= least && d.get<double>() <= 4)) {
+                problem = "a density is not a number from " + std::string(least < 1 ? "0.25" : "1") + " to 4: " + d.dump();
                 return;
             }
             into.push_back(d.get<float>());
@@ -152,10 +152,11 @@ const std::vector<float>& SpriteCache::Densities(const std::string& assetsRoot) 
         if (j.is_discarded() || !j.is_object() || !j.contains("densities") || !j["densities"].is_array()) {
             problem = "not an object with a list of \"densities\"";
         } else {
-            list(j["densities"], read);
-            // Folders drawn at fewer densities (the level pictures, whose emoji are no sharper).
+            list(j["densities"], read, 1);
+            // Folders drawn at fewer densities (the level pictures, whose emoji are no sharper),
+            // or at smaller ones besides (the pictures again, for the level grid's small cards).
             if (j.contains("folders") && j["folders"].is_object())
-                for (const auto& [folder, own] : j["folders"].items()) list(own, folders[folder]);
+                for (const auto& [folder, own] : j["folders"].items()) list(own, folders[folder], kLeastDensity);
         }
     }
     // No list: the folder holds the design's size only (an older build, a test's own folder).
@@ -203,13 +204,15 @@ const SpriteVariant& SpriteCache::Choose(const std::string& name, const std::str
     for (SpriteVariant& v : all) {
         // A 9-slice sprite at the design's density needs no size: its file is read as it is.
         if (needDensity > 0 && needDensity <= 1 + kNearly && v.density == 1 && v.w < 0) return v;
+        // Nor does one sliced finer than needed: a copy below the density asked for is never enough.
+        if (needDensity > 0 && v.density < needDensity * (1 - kNearly)) continue;
         if (v.w < 0) {
             // Each header is read when first needed: a screen of the design's density reads no other.
             std::tie(v.w, v.h) = PngSize(SpriteFile(assetsRoot, v.file));
             // The design's own file is said to be missing where it is loaded; a larger one here.
             if (v.w == 0 && v.density != 1 && reported_.insert(v.file).second)
-                std::fprintf(stderr, "picquiz: %s: missing or not a picture; drawing %s from a smaller file\n", SpriteFile(assetsRoot, v.file).c_str(),
-                             name.c_str());
+                std::fprintf(stderr, "picquiz: %s: missing or not a picture; drawing %s from a %s file\n", SpriteFile(assetsRoot, v.file).c_str(),
+                             name.c_str(), v.density < 1 ? "larger" : "smaller");
         }
         if (v.w <= 0) continue;
         largest = &v;
@@ -228,8 +231,8 @@ void SpriteCache::Reject(const std::string& name, const SpriteVariant& variant, 
     for (SpriteVariant& v : it->second)
         if (v.file == variant.file && v.density != 1) {
             if (reported_.insert(v.file).second)
-                std::fprintf(stderr, "picquiz: %s: cannot read it (%s); drawing %s from a smaller file\n", SpriteFile(assetsRoot, v.file).c_str(),
-                             why.c_str(), name.c_str());
+                std::fprintf(stderr, "picquiz: %s: cannot read it (%s); drawing %s from a %s file\n", SpriteFile(assetsRoot, v.file).c_str(),
+                             why.c_str(), name.c_str(), v.density < 1 ? "larger" : "smaller");
             v.w = v.h = 0;
         }
 }

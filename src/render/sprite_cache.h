@@ -7,10 +7,11 @@
 //
 // The build draws each sprite at several pixel densities (`sprites/densities.json` lists them:
 // "keys/A" is the design's size, "keys/A@2x" twice as many pixels each way; the level pictures,
-// made from the emoji font's bitmaps, at the design's size only). A sprite is read from
-// the smallest variant that is not enlarged where it is drawn, so a high-density screen shows
-// pixels drawn at its size; a variant that is missing or damaged falls back to a smaller one,
-// with one message naming its file.
+// made from the emoji font's bitmaps, at the design's size and at half of it, "@0.5x", for the
+// level grid's cards). A sprite is read from the smallest variant that is not enlarged where it
+// is drawn, so a high-density screen shows pixels drawn at its size and a small card reads a
+// small file; a variant that is missing or damaged falls back to another (a smaller one, or the
+// design's for a smaller copy), with one message naming its file.
 #pragma once
 
 #include <cstddef>
@@ -160,6 +161,7 @@ private:
     bool noThreads_ = false;
 #endif
     static constexpr unsigned long kPrefetchFrames = 120;
+    static constexpr double kLeastDensity = 0.25;   // a folder's smallest copies: a sixteenth of the pixels
     static constexpr float kNearly = 0.01f;   // a shortfall too small to count as enlarging
 };
 

@@ -70,7 +70,8 @@ if(NOT MSVC)
     target_compile_options(picquiz_art_tool PRIVATE -O2)
 endif()
 
-# The pixel densities drawn: empty draws those style.json names; the web page asks for fewer.
+# The pixel densities drawn: empty draws those style.json names (and the pictures' smaller
+# copies); the web page asks for fewer, and a list given draws no smaller copies.
 set(PICQUIZ_ART_DENSITIES "" CACHE STRING "Pixel densities to draw every sprite at, e.g. 1,2 (empty: style.json's)")
 set(PICQUIZ_ART_DENSITY_ARGS)
 if(PICQUIZ_ART_DENSITIES)

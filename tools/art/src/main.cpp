@@ -124,7 +124,9 @@ int run(int argc, char** argv) {
         if (a.options.count("densities") && a.get("densities").empty()) throw std::runtime_error("--densities needs a list, such as 1,2");
         const std::vector<float> densities = art::densitiesOf(style, a.get("densities"));
         art::Fonts fonts(fontsFrom(a));
-        const std::vector<float> pictureDensities = art::pictureDensitiesOf(style, densities);
+        // A list given names every density drawn (the web page asks for the design's size only);
+        // without one, the style's, and the pictures' smaller copies besides.
+        const std::vector<float> pictureDensities = art::pictureDensitiesOf(style, densities, !a.options.count("densities"));
         const auto drawAll = [&](art::SpriteSet& set, float d) {
             art::drawLetters(fonts, style, set, d);
             art::drawShapes(style, set, d);
@@ -150,6 +152,13 @@ int run(int argc, char** argv) {
             drawAll(larger, d);
             larger.save(out + "/sprites");
             sprites += larger.count();
+        }
+        for (float d : pictureDensities) {
+            if (d >= 1) continue;
+            art::SpriteSet smaller;
+            art::drawPictures(fonts, style, catalogue, smaller, d);
+            smaller.save(out + "/sprites");
+            sprites += smaller.count();
         }
         art::saveDensities(out + "/sprites", densities, {{"pictures", pictureDensities}});
         writeSounds(out + "/sounds");

@@ -264,13 +264,20 @@ std::string variantName(const std::string& name, float density) {
     return density == 1 ? name : name + "@" + densityText(density) + "x";
 }
 
-std::vector<float> pictureDensitiesOf(const json& style, const std::vector<float>& densities) {
+std::vector<float> pictureDensitiesOf(const json& style, const std::vector<float>& densities, bool smallerCopies) {
     const json& pictures = style.at("pictures");
     if (!pictures.contains("densities")) return densities;
     std::vector<float> out;
-    for (const json& d : pictures.at("densities"))
-        if (std::find(densities.begin(), densities.end(), d.get<float>()) != densities.end()) out.push_back(d.get<float>());
-    if (std::find(out.begin(), out.end(), 1.0f) == out.end()) out.insert(out.begin(), 1.0f);
+    for (const json& j : pictures.at("densities")) {
+        const float d = j.get<float>();
+        // Below the design's size: copies for cards that draw a picture small, which then read
+        // a quarter of the pixels instead of the whole picture and a halving of it.
+        if (d < 1 && !(d >= 0.25f)) throw std::runtime_error("pictures' densities: " + std::to_string(d) + " is not from 0.25 to 4");
+        if ((d < 1 && smallerCopies) || std::find(densities.begin(), densities.end(), d) != densities.end()) out.push_back(d);
+    }
+    if (std::find(out.begin(), out.end(), 1.0f) == out.end()) out.push_back(1.0f);
+    std::sort(out.begin(), out.end());
+    out.erase(std::unique(out.begin(), out.end()), out.end());
     return out;
 }
 
@@ -283,6 +290,8 @@ void saveDensities(const std::string& dir, const std::vector<float>& densities,
         list.push_back(d);
         kept.push_back("@" + densityText(d) + "x.png");
     }
+    for (const auto& [folder, own] : folders)
+        for (float d : own) kept.push_back("@" + densityText(d) + "x.png");
     // A build that drew more densities before leaves files that nothing lists; the web page
     // ships the folder as it is.
     std::error_code ec;

@@ -43,10 +43,11 @@ struct SpriteSet {
 std::vector<float> densitiesOf(const nlohmann::json& style, const std::string& given = "");
 // A sprite's name at a density: "keys/A" at 1, "keys/A@1.5x", "keys/A@2x". The game reads the same.
 std::string variantName(const std::string& name, float density);
-// The densities of those that the level pictures are drawn at: the style's "pictures"
-// "densities" where it names them (the emoji font's bitmaps are no sharper than the design's
-// size needs), else all of them.
-std::vector<float> pictureDensitiesOf(const nlohmann::json& style, const std::vector<float>& densities);
+// The densities that the level pictures are drawn at: of `densities`, those the style's
+// "pictures" "densities" name (the emoji font's bitmaps are no sharper than the design's size
+// needs), else all of them; with `smallerCopies`, also the style's below 1 (smaller copies for
+// the level grid's cards). Throws for a picture density below 0.25.
+std::vector<float> pictureDensitiesOf(const nlohmann::json& style, const std::vector<float>& densities, bool smallerCopies = true);
 // Writes <dir>/densities.json, the list the game chooses from (and, under "folders", the folders
 // drawn at fewer: {"pictures": [1]}), and removes the variants of densities no longer drawn.
 void saveDensities(const std::string& dir, const std::vector<float>& densities,
