@@ -275,30 +275,39 @@ struct TwinMoment {
 
 class FittedPictures : public testing::TestWithParam<TwinMoment> {};
 
-TEST_P(FittedPictures, LeaveTheFramesAsTheyWere) {
-    const TwinMoment& m = GetParam();
+const auto kTwinMoments = testing::Values(
+    TwinMoment{"grid", "press Decor_Controller.LevelsButton\nwait 0.6\ndrag 360 300 360 1000 0.2", SDL_PIXELFORMAT_ARGB8888},
+    TwinMoment{"grid_window_format", "press Decor_Controller.LevelsButton\nwait 0.6\ndrag 360 300 360 1000 0.2", SDL_PIXELFORMAT_RGB888},
+    TwinMoment{"busiest", "call Decor_Controller.SettingsButton\nwait 0.12\ncall Decor_Controller.LevelsButton", SDL_PIXELFORMAT_RGB888});
+
+std::string TwinMomentName(const testing::TestParamInfo<TwinMoment>& i) { return i.param.name; }
+
+// Plays the moment's steps, each frame drawn with twins of the given kind and without; the frames
+// must be the same, the renderer without them must copy none, and the most copies from twins
+// that one frame made goes to `most`.
+void CompareFramesWithTwins(const TwinMoment& m, Plain kind, int (TwoFrames::*copies)(int) const, int& most) {
     auto g = StartScene();
     ASSERT_TRUE(g->game) << g->error;
-    TwoFrames frames(AssetsDir(), 720, 1280, Plain::FittedPictures, m.format);
+    TwoFrames frames(AssetsDir(), 720, 1280, kind, m.format);
     ASSERT_TRUE(frames.Ready()) << SDL_GetError();
-    int fitted = 0;
+    most = 0;
     for (const char* step : {"wait 1", m.steps, "wait 0.017", "wait 0.05", "wait 0.3", "drag 360 1000 360 500 0.3\nwait 0.017", "wait 1"}) {
         SCOPED_TRACE(step);
         ASSERT_EQ(g->Run(step), "");
         EXPECT_TRUE(frames.Same(g->engine().Root()));
-        EXPECT_EQ(frames.Fitted(1), 0);
-        fitted = std::max(fitted, frames.Fitted(0));
+        EXPECT_EQ((frames.*copies)(1), 0);
+        most = std::max(most, (frames.*copies)(0));
     }
+}
+
+TEST_P(FittedPictures, LeaveTheFramesAsTheyWere) {
+    int fitted = 0;
+    ASSERT_NO_FATAL_FAILURE(CompareFramesWithTwins(GetParam(), Plain::FittedPictures, &TwoFrames::Fitted, fitted));
     // The grid's padlocks and the first card's picture, the bar's icons: drawn smaller than read.
     EXPECT_GE(fitted, 8) << "no picture was copied from a twin";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Moments, FittedPictures,
-    testing::Values(TwinMoment{"grid", "press Decor_Controller.LevelsButton\nwait 0.6\ndrag 360 300 360 1000 0.2", SDL_PIXELFORMAT_ARGB8888},
-                    TwinMoment{"grid_window_format", "press Decor_Controller.LevelsButton\nwait 0.6\ndrag 360 300 360 1000 0.2", SDL_PIXELFORMAT_RGB888},
-                    TwinMoment{"busiest", "call Decor_Controller.SettingsButton\nwait 0.12\ncall Decor_Controller.LevelsButton", SDL_PIXELFORMAT_RGB888}),
-    [](const testing::TestParamInfo<TwinMoment>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Moments, FittedPictures, kTwinMoments, TwinMomentName);
 
 // One picture, drawn at rest smaller than its texture at a place that is not a whole pixel:
 // whole, tinted, faded, in a scroll view that cuts it (scaled as before, no twin), across the
@@ -360,29 +369,13 @@ namespace {
 class FittedBands : public testing::TestWithParam<TwinMoment> {};
 
 TEST_P(FittedBands, LeaveTheFramesAsTheyWere) {
-    const TwinMoment& m = GetParam();
-    auto g = StartScene();
-    ASSERT_TRUE(g->game) << g->error;
-    TwoFrames frames(AssetsDir(), 720, 1280, Plain::FittedBands, m.format);
-    ASSERT_TRUE(frames.Ready()) << SDL_GetError();
     int bands = 0;
-    for (const char* step : {"wait 1", m.steps, "wait 0.017", "wait 0.05", "wait 0.3", "drag 360 1000 360 500 0.3\nwait 0.017", "wait 1"}) {
-        SCOPED_TRACE(step);
-        ASSERT_EQ(g->Run(step), "");
-        EXPECT_TRUE(frames.Same(g->engine().Root()));
-        EXPECT_EQ(frames.Bands(1), 0);
-        bands = std::max(bands, frames.Bands(0));
-    }
+    ASSERT_NO_FATAL_FAILURE(CompareFramesWithTwins(GetParam(), Plain::FittedBands, &TwoFrames::Bands, bands));
     // Four bands of each card's frame and of the panel's tile at the least.
     EXPECT_GE(bands, 40) << "no band was copied from a twin";
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Moments, FittedBands,
-    testing::Values(TwinMoment{"grid", "press Decor_Controller.LevelsButton\nwait 0.6\ndrag 360 300 360 1000 0.2", SDL_PIXELFORMAT_ARGB8888},
-                    TwinMoment{"grid_window_format", "press Decor_Controller.LevelsButton\nwait 0.6\ndrag 360 300 360 1000 0.2", SDL_PIXELFORMAT_RGB888},
-                    TwinMoment{"busiest", "call Decor_Controller.SettingsButton\nwait 0.12\ncall Decor_Controller.LevelsButton", SDL_PIXELFORMAT_RGB888}),
-    [](const testing::TestParamInfo<TwinMoment>& i) { return std::string(i.param.name); });
+INSTANTIATE_TEST_SUITE_P(Moments, FittedBands, kTwinMoments, TwinMomentName);
 
 // One 9-slice sprite stretched at rest: whole, tinted, faded (stretched: an alpha that is not
 // full blends other pixels), cut by a scroll view and across the output's edge (only the one band
